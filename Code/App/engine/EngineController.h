@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+namespace velmora {
+
+namespace store {
+class ObjectContext;
+class StoreCoordinator;
+}  // namespace store
+
+class ProgressInfo;
+class RenameEngine;
+
+// What the engine and its stages need of the application controller, and nothing more. The
+// application's MainController implements it; tests install scripted ones. The engine calls the
+// user-facing operations on the main thread (post-and-wait) while it holds the engine lock, so
+// implementations must never wait for the engine themselves.
+class EngineController {
+ public:
+  virtual ~EngineController() = default;
+
+  // The file database the controller owns; none when no store could be opened.
+  virtual store::StoreCoordinator* persistentStoreCoordinator() = 0;
+  virtual store::ObjectContext* managedObjectContext() = 0;
+  virtual ProgressInfo& progressInfo() = 0;
+
+  virtual void startProgressWindow() = 0;
+  virtual void stopProgressWindow() = 0;
+  virtual void refreshPreview() = 0;
+  virtual void showStats() = 0;
+  virtual void showCompletionDialog() = 0;
+  virtual void clearList() = 0;
+  virtual void reloadPreview(RenameEngine& engine) = 0;
+  virtual void showFileListSavingCompletionDialog(int format) = 0;
+  virtual void updatePreview() = 0;
+
+  // The end of a run that cannot go on: a critical alert with one button, an error report,
+  // and the request to end the application (never an exit() from core code).
+  virtual void showCriticalAlert(const std::string& title, const std::string& message,
+                                 const std::string& button) = 0;
+  virtual void writeErrorReport(const std::string& body, const std::string& title) = 0;
+  virtual void terminateApplication() = 0;
+
+  // The controller the engine talks to; set by the application (or a test), not owned.
+  static EngineController* current();
+  static void setCurrent(EngineController* controller);
+};
+
+}  // namespace velmora
