@@ -1,6 +1,6 @@
 // The file database's two ways of touching every record, on the file store:
 //   batches:  fetch at most 1 000 records with "stageFlag != <flag>", handle and flag them,
-//             save, reset, repeat (the form most stages use);
+//             save, reset, repeat after the last id handled (the form most stages use);
 //   stream:   one fetch without a limit, handling and flagging each record and saving every
 //             10 000 (the form the name computation uses).
 // Each run first inserts the records in batches of 5 000 and ends with a COUNT query.
@@ -82,11 +82,12 @@ void handle(FileMO& file, const std::string& flag) {
 }
 
 std::int64_t flagInBatches(ObjectContext& context, const std::string& flag) {
-  const FetchRequest request(Entity::File, Predicate::notEqual("stageFlag", flag), 1000);
+  FetchRequest request(Entity::File, Predicate::notEqual("stageFlag", flag), 1000);
   std::int64_t handled = 0;
   for (;;) {
     FetchResults batch = context.executeFetchRequest(request);
     if (batch.empty()) break;
+    request.afterObjectId = batch.idAt(batch.size() - 1);
     for (std::size_t i = 0; i < batch.size(); ++i) handle(*batch.at<FileMO>(i), flag);
     handled += static_cast<std::int64_t>(batch.size());
     batch = FetchResults();

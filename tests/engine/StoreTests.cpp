@@ -175,7 +175,9 @@ TEST_P(StoreTest, UnlimitedFetchVisitsEveryRecordOnceWhileSavingInBetween) {
   ASSERT_EQ(static_cast<std::size_t>(kRecords), all.size());
   for (std::size_t i = 0; i < all.size(); ++i) {
     all.at<FileMO>(i)->setStageFlag("07");
-    if (i % 5000 == 4999) ASSERT_TRUE(context->save());
+    if (i % 5000 == 4999) {
+      ASSERT_TRUE(context->save());
+    }
   }
   ASSERT_TRUE(context->save());
   EXPECT_EQ(0u, count(Entity::File, Predicate::notEqual("stageFlag", "07")));

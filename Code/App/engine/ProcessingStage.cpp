@@ -66,12 +66,15 @@ void ProcessingStage::saveAndRefaultFiles() {
 std::uint64_t ProcessingStage::runInBatches(
     const BatchRun& run, const std::function<void(store::ManagedObject&)>& handle) {
   const std::string flag = RenameEngine::sharedInstance().nextStageFlagCounter();
-  const store::FetchRequest request(
+  store::FetchRequest request(
       run.entity, run.predicate && store::Predicate::notEqual(run.flagKey, flag), run.limit);
   std::uint64_t handled = 0;
   for (;;) {
     store::FetchResults batch = context->executeFetchRequest(request);
     if (batch.empty()) break;
+    // Every matching record up to the last id of this batch is handled now; the next query
+    // starts after it, so no batch walks past the records already done.
+    request.afterObjectId = batch.idAt(batch.size() - 1);
     for (std::size_t i = 0; i < batch.size(); ++i) {
       std::shared_ptr<store::ManagedObject> record = batch.at(i);
       if (record == nullptr) continue;

@@ -102,6 +102,11 @@ class RenameEngine final {
 
   void setPipelineBuilder(Pipeline pipeline, PipelineBuilder builder);
 
+  // Preview requests waiting for or holding the engine lock.
+  int previewRequestsWaiting() {
+    std::lock_guard lock(previewPipelinesWaitingToken);
+    return previewPipelinesWaiting;
+  }
   // Runs started and not yet finished (threads still alive).
   int runningThreads() const { return runningThreads_.load(); }
   bool isIdle() const { return runningThreads_.load() == 0; }

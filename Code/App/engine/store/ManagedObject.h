@@ -86,6 +86,7 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
   bool faulted_ = true;
   bool inserted_ = false;
   bool deleted_ = false;
+  bool pendingChange_ = false;  // listed among its context's unsaved changes
 };
 
 }  // namespace velmora::store

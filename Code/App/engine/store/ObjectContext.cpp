@@ -15,6 +15,7 @@
 namespace velmora::store {
 
 using detail::Statement;
+
 using platform::DLog;
 
 namespace detail {
@@ -38,9 +39,39 @@ class StatementCache {
     return &it->second;
   }
 
+  // The same, looked up by a key of the caller's instead of the SQL text, so the text is
+  // built only the first time (the per-record statements of a save).
+  enum class Kind { Insert, Update, SelectById, Delete };
+  template <typename BuildSql>
+  Statement* get(const void* table, Kind kind, std::uint64_t columns, BuildSql buildSql,
+                 std::string* error) {
+    const Key key{table, kind, columns};
+    auto it = byKey_.find(key);
+    if (it != byKey_.end()) {
+      it->second->reset();
+      return it->second;
+    }
+    Statement* statement = get(buildSql(), error);
+    if (statement != nullptr) byKey_.emplace(key, statement);
+    return statement;
+  }
+
  private:
+  struct Key {
+    const void* table;
+    Kind kind;
+    std::uint64_t columns;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      return std::hash<const void*>()(key.table) ^ (std::hash<std::uint64_t>()(key.columns) * 31) ^
+             static_cast<std::size_t>(key.kind);
+    }
+  };
   sqlite3* db_;
   std::unordered_map<std::string, Statement> statements_;
+  std::unordered_map<Key, Statement*, KeyHash> byKey_;
 };
 
 }  // namespace detail
@@ -96,7 +127,10 @@ void ObjectContext::forgetAllRecords() {
   for (auto& [id, weak] : registered_) {
     if (std::shared_ptr<ManagedObject> object = weak.lock()) object->context_ = nullptr;
   }
-  for (auto& [id, object] : changed_) object->context_ = nullptr;
+  for (auto& object : changed_) {
+    object->context_ = nullptr;
+    object->pendingChange_ = false;
+  }
   registered_.clear();
   changed_.clear();
   registeredPurgeAt_ = 1024;
@@ -147,12 +181,21 @@ std::shared_ptr<ManagedObject> ObjectContext::insertNewObject(Entity entity) {
   object->faulted_ = false;
   object->inserted_ = true;
   registerObject(object);
-  changed_[object->objectId()] = object;
+  object->pendingChange_ = true;
+  changed_.push_back(object);
   return object;
 }
 
+void ObjectContext::forgetChange(ManagedObject& object) {
+  if (!object.pendingChange_) return;
+  object.pendingChange_ = false;
+  std::erase_if(changed_, [&](const auto& entry) { return entry.get() == &object; });
+}
+
 void ObjectContext::noteChanged(ManagedObject& object) {
-  changed_.try_emplace(object.objectId(), object.shared_from_this());
+  if (object.pendingChange_) return;
+  object.pendingChange_ = true;
+  changed_.push_back(object.shared_from_this());
 }
 
 std::shared_ptr<ManagedObject> ObjectContext::recordFromRow(const EntityDescription& entity,
@@ -241,9 +284,13 @@ std::vector<std::shared_ptr<ManagedObject>> ObjectContext::loadRecords(
 void ObjectContext::fulfillFault(ManagedObject& object) {
   if (object.context_ != this || !ensureConnection(nullptr) || object.context_ != this) return;
   const TableDescription& table = *object.entity_.table;
-  const std::string sql = "SELECT " + detail::selectColumns(table) + " FROM " +
-                          std::string(table.sqlName) + " WHERE id = ?";
-  Statement* statement = statements_->get(sql, nullptr);
+  Statement* statement = statements_->get(
+      &table, detail::StatementCache::Kind::SelectById, 0,
+      [&] {
+        return "SELECT " + detail::selectColumns(table) + " FROM " + std::string(table.sqlName) +
+               " WHERE id = ?";
+      },
+      nullptr);
   if (statement == nullptr) return;
   statement->bindInt(1, object.objectId());
   if (statement->step() == SQLITE_ROW) {
@@ -281,8 +328,17 @@ FetchResults ObjectContext::executeFetchRequest(const FetchRequest& request, std
   detail::CompiledQuery query;
   query.sql = "SELECT " + (direct ? detail::selectColumns(table) : std::string("id")) + " FROM " +
               std::string(table.sqlName) + " WHERE ";
-  if (!detail::compileWhere(entity, request.predicate, query, &problem) ||
-      !detail::compileOrderBy(entity, request.sortDescriptors, query.sql, &problem)) {
+  if (request.afterObjectId > 0) {
+    query.sql += "id > ? AND ";
+    query.bindings.push_back({StoreValue(request.afterObjectId), false});
+  }
+  bool compiled = detail::compileWhere(entity, request.predicate, query, &problem);
+  if (compiled && request.afterObjectId > 0) {
+    query.sql += " ORDER BY id";
+  } else if (compiled) {
+    compiled = detail::compileOrderBy(entity, request.sortDescriptors, query.sql, &problem);
+  }
+  if (!compiled) {
     DLog("fetch failed: %@", problem);
     if (error != nullptr) *error = problem;
     return {};
@@ -379,7 +435,8 @@ std::vector<std::shared_ptr<Node>> ObjectContext::childrenOf(Node& node) {
       children.push_back(std::move(child));
     }
   }
-  for (auto& [id, object] : changed_) {
+  for (auto& object : changed_) {
+    const std::int64_t id = object->objectId();
     if (seen.count(id) != 0 || object->deleted_ || !detail::isNodeTable(*object->entity_.table)) {
       continue;
     }
@@ -415,7 +472,7 @@ void ObjectContext::deleteObject(ManagedObject& object) {
   // Children this context changed or inserted go now; the ones only in the store go with the
   // parent's removal at save time, without loading them here.
   std::vector<std::shared_ptr<ManagedObject>> pendingChildren;
-  for (auto& [id, candidate] : changed_) {
+  for (auto& candidate : changed_) {
     if (!candidate->deleted_ && detail::isNodeTable(*candidate->entity_.table) &&
         candidate->values_[node::kParent] == StoreValue(object.objectId())) {
       pendingChildren.push_back(candidate);
@@ -425,45 +482,65 @@ void ObjectContext::deleteObject(ManagedObject& object) {
 }
 
 bool ObjectContext::writeChanges(SaveNotification& notification, std::string* error) {
-  std::vector<std::int64_t> deletedRoots;
-  for (auto& [id, object] : changed_) {
+  std::vector<std::shared_ptr<ManagedObject>> deletedObjects;
+  for (auto& object : changed_) {
+    const std::int64_t id = object->objectId();
     const TableDescription& table = *object->entity_.table;
     const auto& columns = table.columns;
     const bool node = detail::isNodeTable(table);
     if (object->deleted_) {
-      if (!object->inserted_) deletedRoots.push_back(id);
+      if (!object->inserted_) deletedObjects.push_back(object);
       continue;
     }
     Statement* statement = nullptr;
     int index = 1;
     if (object->inserted_) {
-      std::string sql = "INSERT INTO " + std::string(table.sqlName) + " (id";
-      std::string values = "?";
-      if (node) {
-        sql += ", kind";
-        values += ",?";
+      // Only the values that differ from the column defaults travel; the table fills in the
+      // rest.
+      std::uint64_t mask = 0;
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (!(object->values_[c] == columns[c].defaultValue)) mask |= std::uint64_t{1} << c;
       }
-      for (const AttributeDescription& column : columns) {
-        sql += ", " + detail::quoted(column.name);
-        values += ",?";
-      }
-      statement = statements_->get(sql + ") VALUES (" + values + ")", error);
+      statement = statements_->get(
+          &table, detail::StatementCache::Kind::Insert, mask,
+          [&] {
+            std::string sql = "INSERT INTO " + std::string(table.sqlName) + " (id";
+            std::string values = "?";
+            if (node) {
+              sql += ", kind";
+              values += ",?";
+            }
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+              if ((mask & (std::uint64_t{1} << c)) == 0) continue;
+              sql += ", " + detail::quoted(columns[c].name);
+              values += ",?";
+            }
+            return sql + ") VALUES (" + values + ")";
+          },
+          error);
       if (statement == nullptr) return false;
       statement->bindInt(index++, id);
       if (node) statement->bindInt(index++, object->entity_.kind);
       for (std::size_t c = 0; c < columns.size(); ++c) {
+        if ((mask & (std::uint64_t{1} << c)) == 0) continue;
         statement->bind(index++, object->values_[c], isBlobColumn(columns[c]));
       }
       notification.inserted.push_back(id);
     } else if (object->changedMask_ != 0) {
-      std::string sql = "UPDATE " + std::string(table.sqlName) + " SET ";
-      bool first = true;
-      for (std::size_t c = 0; c < columns.size(); ++c) {
-        if ((object->changedMask_ & (std::uint64_t{1} << c)) == 0) continue;
-        sql += (first ? "" : ", ") + detail::quoted(columns[c].name) + " = ?";
-        first = false;
-      }
-      statement = statements_->get(sql + " WHERE id = ?", error);
+      const std::uint64_t mask = object->changedMask_;
+      statement = statements_->get(
+          &table, detail::StatementCache::Kind::Update, mask,
+          [&] {
+            std::string sql = "UPDATE " + std::string(table.sqlName) + " SET ";
+            bool first = true;
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+              if ((mask & (std::uint64_t{1} << c)) == 0) continue;
+              sql += (first ? "" : ", ") + detail::quoted(columns[c].name) + " = ?";
+              first = false;
+            }
+            return sql + " WHERE id = ?";
+          },
+          error);
       if (statement == nullptr) return false;
       for (std::size_t c = 0; c < columns.size(); ++c) {
         if ((object->changedMask_ & (std::uint64_t{1} << c)) == 0) continue;
@@ -481,8 +558,8 @@ bool ObjectContext::writeChanges(SaveNotification& notification, std::string* er
   }
 
   std::unordered_set<std::int64_t> deleted;
-  for (std::int64_t root : deletedRoots) {
-    std::shared_ptr<ManagedObject> object = changed_[root];
+  for (const std::shared_ptr<ManagedObject>& object : deletedObjects) {
+    const std::int64_t root = object->objectId();
     const TableDescription& table = *object->entity_.table;
     std::vector<std::int64_t> ids{root};
     if (detail::isNodeTable(table)) {
@@ -498,8 +575,9 @@ bool ObjectContext::writeChanges(SaveNotification& notification, std::string* er
     }
     for (std::int64_t id : ids) {
       if (!deleted.insert(id).second) continue;
-      Statement* remove =
-          statements_->get("DELETE FROM " + std::string(table.sqlName) + " WHERE id = ?", error);
+      Statement* remove = statements_->get(
+          &table, detail::StatementCache::Kind::Delete, 0,
+          [&] { return "DELETE FROM " + std::string(table.sqlName) + " WHERE id = ?"; }, error);
       if (remove == nullptr) return false;
       remove->bindInt(1, id);
       if (remove->step() != SQLITE_DONE) {
@@ -541,9 +619,10 @@ bool ObjectContext::save(std::string* error) {
     return false;
   }
 
-  for (auto& [id, object] : changed_) {
+  for (auto& object : changed_) {
     object->inserted_ = false;
     object->changedMask_ = 0;
+    object->pendingChange_ = false;
   }
   changed_.clear();
   if (!notification.deleted.empty()) {
@@ -579,7 +658,7 @@ bool ObjectContext::save(std::string* error) {
 void ObjectContext::refreshObject(ManagedObject& object, bool mergeChanges) {
   if (object.context_ != this || object.inserted_) return;
   if (mergeChanges && object.hasChanges()) return;
-  changed_.erase(object.objectId());
+  forgetChange(object);
   object.changedMask_ = 0;
   object.deleted_ = false;
   object.values_.clear();
@@ -607,14 +686,14 @@ void ObjectContext::mergeChangesFromContextDidSave(const SaveNotification& notif
   for (std::int64_t id : notification.updated) {
     if (std::shared_ptr<ManagedObject> object = registeredObject(id)) {
       // Store values win over unsaved ones here.
-      changed_.erase(id);
+      forgetChange(*object);
       object->inserted_ = false;
       refreshObject(*object, false);
     }
   }
   for (std::int64_t id : notification.deleted) {
     if (std::shared_ptr<ManagedObject> object = registeredObject(id)) {
-      changed_.erase(id);
+      forgetChange(*object);
       object->deleted_ = true;
       object->context_ = nullptr;
       registered_.erase(id);

@@ -91,6 +91,7 @@ class ObjectContext final {
   void registerObject(const std::shared_ptr<ManagedObject>& object);
   void fulfillFault(ManagedObject& object);
   void noteChanged(ManagedObject& object);
+  void forgetChange(ManagedObject& object);
   // Loads the rows of these ids (one table) into records, in the given order.
   std::vector<std::shared_ptr<ManagedObject>> loadRecords(const EntityDescription& entity,
                                                           const std::vector<std::int64_t>& ids);
@@ -107,7 +108,8 @@ class ObjectContext final {
   std::unique_ptr<detail::StatementCache> statements_;
   std::unordered_map<std::int64_t, std::weak_ptr<ManagedObject>> registered_;
   std::size_t registeredPurgeAt_ = 1024;
-  std::unordered_map<std::int64_t, std::shared_ptr<ManagedObject>> changed_;
+  // Records with unsaved changes, each once (ManagedObject::pendingChange_ says whether).
+  std::vector<std::shared_ptr<ManagedObject>> changed_;
 };
 
 }  // namespace velmora::store

@@ -62,6 +62,9 @@ struct FetchRequest {
   Predicate predicate;
   std::vector<SortDescriptor> sortDescriptors;
   std::size_t fetchLimit = 0;  // 0: no limit
+  // When set, only records with a larger id, in id order: a batch run resumes after the last
+  // record it handled instead of scanning past every record it has already flagged.
+  std::int64_t afterObjectId = 0;
 
   FetchRequest() = default;
   explicit FetchRequest(Entity e, Predicate p = Predicate(), std::size_t limit = 0)

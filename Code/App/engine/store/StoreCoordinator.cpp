@@ -49,13 +49,17 @@ bool StoreCoordinator::createSchema(sqlite3* db, std::string* error) {
     if (detail::isNodeTable(*table)) sql += ", kind INTEGER NOT NULL";
     for (const AttributeDescription& column : table->columns) {
       sql += ", " + detail::quoted(column.name) + " " + columnType(column.type);
+      // Inserts leave out the values equal to these defaults.
+      if (column.defaultValue.isInteger()) {
+        sql += " DEFAULT " + std::to_string(column.defaultValue.toInteger());
+      }
     }
     sql += ");\n";
   }
-  // The batch runs look for records whose flag differs from the run's; the ordering stages
-  // walk from folders to their children and along the renaming-order links.
+  // The ordering stages walk from folders to their children and along the renaming-order
+  // links. Stage flags have no index: batch runs resume after the last id they handled, and
+  // an index would cost every insert and every flag change.
   sql +=
-      "CREATE INDEX IF NOT EXISTS node_stageFlag ON node(\"stageFlag\");\n"
       "CREATE INDEX IF NOT EXISTS node_parent ON node(\"parent\");\n"
       "CREATE INDEX IF NOT EXISTS node_cannot ON node(\"cannotBeRenamedBefore\") "
       "WHERE \"cannotBeRenamedBefore\" IS NOT NULL;\n"

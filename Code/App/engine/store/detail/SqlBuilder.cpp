@@ -55,10 +55,8 @@ bool compileTerm(const EntityDescription& entity, const Predicate& p, CompiledQu
       if (p.value().isNone()) {
         q.sql += name + " IS NOT NULL";
       } else {
-        // An unset value differs from every value. Written as two ranges so an index on the
-        // column serves it: records already handled in a batch run are never visited again.
-        q.sql += "(" + name + " IS NULL OR " + name + " < ? OR " + name + " > ?)";
-        q.bindings.push_back({p.value(), blob});
+        // IS NOT: an unset value differs from every value.
+        q.sql += name + " IS NOT ?";
         q.bindings.push_back({p.value(), blob});
       }
       return true;
@@ -99,6 +97,7 @@ bool compileWhere(const EntityDescription& entity, const Predicate& predicate,
 
 bool compileOrderBy(const EntityDescription& entity, const std::vector<SortDescriptor>& sort,
                     std::string& sql, std::string* error) {
+  if (sort.empty()) return true;
   bool first = true;
   for (const SortDescriptor& descriptor : sort) {
     int column = -1;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/TextEncoding.h"
@@ -165,6 +166,9 @@ void registerCollation(sqlite3* db) {
 }
 
 sqlite3* openConnection(const std::string& uri, bool memoryKind, std::string* error) {
+  // Memory statistics cost a global mutex on every allocation; nothing here reads them.
+  static std::once_flag configured;
+  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
                     SQLITE_OPEN_NOMUTEX | (memoryKind ? SQLITE_OPEN_SHAREDCACHE : 0);
@@ -178,7 +182,7 @@ sqlite3* openConnection(const std::string& uri, bool memoryKind, std::string* er
   sqlite3_extended_result_codes(db, 1);
   registerCollation(db);
   // Scratch data: nothing here needs to survive a crash, so no syncing.
-  execute(db, "PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-8192;");
+  execute(db, "PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-32768;");
   if (memoryKind) execute(db, "PRAGMA read_uncommitted=1;");
   return db;
 }

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/EngineController.h"
+#include "engine/FileDatabase.h"
+#include "engine/ProgressInfo.h"
+#include "engine/RenameEngine.h"
+#include "platform/Paths.h"
+#include "platform/RunLoop.h"
+#include "platform/UserDefaults.h"
+
+namespace velmora::testing {
+
+// An application controller for engine tests: a real file database and progress object,
+// and a record of every call the engine made. Install one per test, after the run loop.
+class ScriptedController final : public EngineController {
+ public:
+  ScriptedController() : database([this](const std::string& m) { errors.push_back(m); }) {
+    setCurrent(this);
+  }
+  ~ScriptedController() override {
+    database.clear();
+    if (current() == this) setCurrent(nullptr);
+  }
+
+  store::StoreCoordinator* persistentStoreCoordinator() override {
+    return database.persistentStoreCoordinator();
+  }
+  store::ObjectContext* managedObjectContext() override { return database.managedObjectContext(); }
+  ProgressInfo& progressInfo() override { return progress; }
+
+  void startProgressWindow() override { calls.push_back("startProgressWindow"); }
+  void stopProgressWindow() override { calls.push_back("stopProgressWindow"); }
+  void refreshPreview() override { calls.push_back("refreshPreview"); }
+  void showStats() override { calls.push_back("showStats"); }
+  void showCompletionDialog() override { calls.push_back("showCompletionDialog"); }
+  void clearList() override {
+    calls.push_back("clearList");
+    database.clear();
+  }
+  void reloadPreview(RenameEngine&) override { calls.push_back("reloadPreview"); }
+  void showFileListSavingCompletionDialog(int format) override {
+    calls.push_back("showFileListSavingCompletionDialog " + std::to_string(format));
+  }
+  void updatePreview() override { calls.push_back("updatePreview"); }
+  void showCriticalAlert(const std::string& title, const std::string&,
+                         const std::string& button) override {
+    calls.push_back("alert " + title + " [" + button + "]");
+  }
+  void writeErrorReport(const std::string& body, const std::string& title) override {
+    calls.push_back("report");
+    reportBody = body;
+  }
+  void terminateApplication() override { calls.push_back("terminate"); }
+
+  int count(const std::string& call) const {
+    int n = 0;
+    for (const std::string& c : calls) n += c == call;
+    return n;
+  }
+
+  ProgressInfo progress;
+  FileDatabase database;
+  std::vector<std::string> calls;   // main thread only
+  std::vector<std::string> errors;  // problems shown to the user
+  std::string reportBody;
+};
+
+// Each engine test starts with a main-thread run loop, empty settings and data folders, and a
+// fresh engine.
+class EngineTest : public ::testing::Test {
+ protected:
+  EngineTest() {
+    std::filesystem::remove_all(platform::userConfigFolder());
+    std::filesystem::remove_all(platform::applicationSupportFolder());
+    platform::UserDefaults::resetStandardForTesting();
+    RenameEngine::resetSharedInstanceForTesting();
+  }
+  ~EngineTest() override { waitForEngine(); }
+
+  // Serves the main thread until every engine run has finished.
+  bool waitForEngine() {
+    return loop.runUntil([] { return RenameEngine::sharedInstance().isIdle(); },
+                         std::chrono::seconds(60));
+  }
+
+  platform::RunLoop loop;
+};
+
+}  // namespace velmora::testing
