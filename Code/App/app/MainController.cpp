@@ -33,6 +33,12 @@ MainController::MainController()
   debugManager_ = std::make_unique<DebugManager>();
   progress_ = std::make_unique<ProgressInfo>();
   EngineController::setCurrent(this);
+  // A settings file that did not parse was put aside before logging was on: say it now.
+  const std::string problem = platform::UserDefaults::standard().loadProblem();
+  if (!problem.empty()) {
+    platform::DLog("%@", problem);
+    showError(problem);
+  }
 }
 
 MainController::~MainController() {
