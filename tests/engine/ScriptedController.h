@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
+#include "settings/VLMRGlobalPreferencesPseudoAction.h"
 
 namespace velmora::testing {
 
@@ -32,6 +33,7 @@ class ScriptedController final : public EngineController {
   }
   store::ObjectContext* managedObjectContext() override { return database.managedObjectContext(); }
   ProgressInfo& progressInfo() override { return progress; }
+  VLMRGlobalPreferencesPseudoAction* globalSettings() override { return settings.get(); }
 
   void startProgressWindow() override { calls.push_back("startProgressWindow"); }
   void stopProgressWindow() override { calls.push_back("stopProgressWindow"); }
@@ -64,6 +66,8 @@ class ScriptedController final : public EngineController {
   }
 
   ProgressInfo progress;
+  std::unique_ptr<VLMRGlobalPreferencesPseudoAction> settings =
+      BaseAction::make<VLMRGlobalPreferencesPseudoAction>();
   FileDatabase database;
   std::vector<std::string> calls;   // main thread only
   std::vector<std::string> errors;  // problems shown to the user

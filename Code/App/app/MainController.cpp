@@ -2,11 +2,13 @@
 
 #include "app/DebugManager.h"
 #include "app/ErrorReportManager.h"
+#include "actions/ActionList.h"
 #include "app/UserInterface.h"
 #include "engine/ProgressInfo.h"
 #include "platform/DebugLog.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
+#include "settings/VLMRGlobalPreferencesPseudoAction.h"
 
 namespace velmora {
 namespace {
@@ -21,10 +23,7 @@ MainController& MainController::sharedInstance() {
 void MainController::resetSharedInstanceForTesting() { gShared.reset(); }
 
 void MainController::registerApplicationDefaults() {
-  platform::UserDefaults::standard().registerDefaults({
-      {"loggerIsOn", platform::PlistValue(true)},
-      {"store", platform::PlistValue(0)},
-  });
+  VLMRGlobalPreferencesPseudoAction::registerUserDefaults();
 }
 
 MainController::MainController()
@@ -32,6 +31,7 @@ MainController::MainController()
   registerApplicationDefaults();
   debugManager_ = std::make_unique<DebugManager>();
   progress_ = std::make_unique<ProgressInfo>();
+  globalSettings_ = BaseAction::make<VLMRGlobalPreferencesPseudoAction>();
   EngineController::setCurrent(this);
   // A settings file that did not parse was put aside before logging was on: say it now.
   const std::string problem = platform::UserDefaults::standard().loadProblem();

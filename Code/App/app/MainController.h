@@ -9,6 +9,7 @@ namespace velmora {
 
 class DebugManager;
 class UserInterface;
+class VLMRGlobalPreferencesPseudoAction;
 
 // The application controller: owns the file database, the progress object and the debug
 // manager, and answers the engine. One shared instance, created and used on the main thread.
@@ -32,6 +33,7 @@ class MainController final : public EngineController {
   store::StoreCoordinator* persistentStoreCoordinator() override;
   store::ObjectContext* managedObjectContext() override;
   ProgressInfo& progressInfo() override { return *progress_; }
+  VLMRGlobalPreferencesPseudoAction* globalSettings() override { return globalSettings_.get(); }
 
   void startProgressWindow() override;
   void stopProgressWindow() override;
@@ -54,6 +56,7 @@ class MainController final : public EngineController {
   UserInterface* ui_ = nullptr;
   std::unique_ptr<DebugManager> debugManager_;
   std::unique_ptr<ProgressInfo> progress_;
+  std::unique_ptr<VLMRGlobalPreferencesPseudoAction> globalSettings_;
   FileDatabase database_;
 };
 

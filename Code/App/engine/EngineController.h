@@ -11,6 +11,7 @@ class StoreCoordinator;
 
 class ProgressInfo;
 class RenameEngine;
+class VLMRGlobalPreferencesPseudoAction;
 
 // What the engine and its stages need of the application controller, and nothing more. The
 // application's MainController implements it; tests install scripted ones. The engine calls the
@@ -24,6 +25,8 @@ class EngineController {
   virtual store::StoreCoordinator* persistentStoreCoordinator() = 0;
   virtual store::ObjectContext* managedObjectContext() = 0;
   virtual ProgressInfo& progressInfo() = 0;
+  // The global settings the runs read (the item filter, conflict resolution, rename modes).
+  virtual VLMRGlobalPreferencesPseudoAction* globalSettings() = 0;
 
   virtual void startProgressWindow() = 0;
   virtual void stopProgressWindow() = 0;
