@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/CompositeRenameAction.h"
 #include "engine/EngineController.h"
 #include "engine/FileDatabase.h"
 #include "engine/ProgressInfo.h"
@@ -34,6 +35,7 @@ class ScriptedController final : public EngineController {
   store::ObjectContext* managedObjectContext() override { return database.managedObjectContext(); }
   ProgressInfo& progressInfo() override { return progress; }
   VLMRGlobalPreferencesPseudoAction* globalSettings() override { return settings.get(); }
+  CompositeRenameAction* compositeAction() override { return composite.get(); }
 
   void startProgressWindow() override { calls.push_back("startProgressWindow"); }
   void stopProgressWindow() override { calls.push_back("stopProgressWindow"); }
@@ -68,6 +70,7 @@ class ScriptedController final : public EngineController {
   ProgressInfo progress;
   std::unique_ptr<VLMRGlobalPreferencesPseudoAction> settings =
       BaseAction::make<VLMRGlobalPreferencesPseudoAction>();
+  std::unique_ptr<CompositeRenameAction> composite = BaseAction::make<CompositeRenameAction>();
   FileDatabase database;
   std::vector<std::string> calls;   // main thread only
   std::vector<std::string> errors;  // problems shown to the user

@@ -1,6 +1,7 @@
 #include "actions/ActionFactory.h"
 
 #include "actions/BaseAction.h"
+#include "actions/text/CharacterActions.h"
 #include "settings/VLMRGlobalPreferencesPseudoAction.h"
 
 namespace velmora {
@@ -16,6 +17,12 @@ std::unique_ptr<BaseAction> create() {
 const std::map<std::string, ActionCreator, std::less<>>& actionFactoryTable() {
   static const std::map<std::string, ActionCreator, std::less<>> kTable{
       // ---- action name -> class (one line per action; keep in name order) ----
+      {"Fold String", &create<FoldStringAction>},
+      {"Keep only specific characters", &create<KeepOnlySpecificCharactersAction>},
+      {"Remove characters", &create<RemoveCharactersAction>},
+      {"Remove trailing spaces", &create<RemoveTrailingSpacesAction>},
+      {"Remove vowels", &create<RemoveVowelsAction>},
+      {"Replace characters", &create<ReplaceCharactersAction>},
       {"VLMR global settings", &create<VLMRGlobalPreferencesPseudoAction>},
       // ---- end of table ----
   };

@@ -56,10 +56,8 @@ void ActionList::resetSharedActionListForTesting() {
 }
 
 ActionList::ActionList(const std::string& resourcesFolder) : resourcesFolder_(resourcesFolder) {
-  if (const PlistValue::Dictionary* mapping =
-          readResource(resourcesFolder, "actionNameToNibFileMapping").dictionaryValue()) {
-    nameToNibMapping = *mapping;
-  }
+  const PlistValue mapping = readResource(resourcesFolder, "actionNameToNibFileMapping");
+  if (const PlistValue::Dictionary* entries = mapping.dictionaryValue()) nameToNibMapping = *entries;
   nameArray_ = stringsOf(readResource(resourcesFolder, "popUpIndexToNameMapping"));
   popUpMenuItemsArray = stringsOf(readResource(resourcesFolder, "actionPopUpMenuItems"));
   categoryPopUpMenuItems_ = stringsOf(readResource(resourcesFolder, "categoryPopUpMenuItems"));
@@ -200,9 +198,8 @@ std::unique_ptr<BaseAction> ActionList::createOnMainThread(const std::string& na
 void ActionList::saveActionParametersToPreferences(const BaseAction& action) {
   platform::UserDefaults& defaults = platform::UserDefaults::standard();
   PlistValue::Dictionary actions;
-  if (const PlistValue::Dictionary* stored = defaults.objectForKey(kActionsKey).dictionaryValue()) {
-    actions = *stored;
-  }
+  const PlistValue stored = defaults.objectForKey(kActionsKey);
+  if (const PlistValue::Dictionary* entries = stored.dictionaryValue()) actions = *entries;
   actions[action.actionName()] = PlistValue(action.parameterList());
   defaults.setObject(kActionsKey, PlistValue(std::move(actions)));
   defaults.synchronize();

@@ -3,6 +3,7 @@
 #include "app/DebugManager.h"
 #include "app/ErrorReportManager.h"
 #include "actions/ActionList.h"
+#include "actions/CompositeRenameAction.h"
 #include "app/UserInterface.h"
 #include "engine/ProgressInfo.h"
 #include "platform/DebugLog.h"
@@ -32,6 +33,7 @@ MainController::MainController()
   debugManager_ = std::make_unique<DebugManager>();
   progress_ = std::make_unique<ProgressInfo>();
   globalSettings_ = BaseAction::make<VLMRGlobalPreferencesPseudoAction>();
+  compositeAction_ = BaseAction::make<CompositeRenameAction>();
   EngineController::setCurrent(this);
   // A settings file that did not parse was put aside before logging was on: say it now.
   const std::string problem = platform::UserDefaults::standard().loadProblem();

@@ -10,6 +10,7 @@ namespace velmora {
 class DebugManager;
 class UserInterface;
 class VLMRGlobalPreferencesPseudoAction;
+class CompositeRenameAction;
 
 // The application controller: owns the file database, the progress object and the debug
 // manager, and answers the engine. One shared instance, created and used on the main thread.
@@ -34,6 +35,7 @@ class MainController final : public EngineController {
   store::ObjectContext* managedObjectContext() override;
   ProgressInfo& progressInfo() override { return *progress_; }
   VLMRGlobalPreferencesPseudoAction* globalSettings() override { return globalSettings_.get(); }
+  CompositeRenameAction* compositeAction() override { return compositeAction_.get(); }
 
   void startProgressWindow() override;
   void stopProgressWindow() override;
@@ -57,6 +59,7 @@ class MainController final : public EngineController {
   std::unique_ptr<DebugManager> debugManager_;
   std::unique_ptr<ProgressInfo> progress_;
   std::unique_ptr<VLMRGlobalPreferencesPseudoAction> globalSettings_;
+  std::unique_ptr<CompositeRenameAction> compositeAction_;
   FileDatabase database_;
 };
 

@@ -12,6 +12,7 @@ class StoreCoordinator;
 class ProgressInfo;
 class RenameEngine;
 class VLMRGlobalPreferencesPseudoAction;
+class CompositeRenameAction;
 
 // What the engine and its stages need of the application controller, and nothing more. The
 // application's MainController implements it; tests install scripted ones. The engine calls the
@@ -27,6 +28,8 @@ class EngineController {
   virtual ProgressInfo& progressInfo() = 0;
   // The global settings the runs read (the item filter, conflict resolution, rename modes).
   virtual VLMRGlobalPreferencesPseudoAction* globalSettings() = 0;
+  // The user's multi-step action; runs copy its flat parameter list on the main thread.
+  virtual CompositeRenameAction* compositeAction() = 0;
 
   virtual void startProgressWindow() = 0;
   virtual void stopProgressWindow() = 0;

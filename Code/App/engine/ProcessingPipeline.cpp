@@ -84,6 +84,9 @@ ProcessingPipeline::AttemptEnd ProcessingPipeline::runAttempt(bool& lastResult) 
   store::StoreCoordinator* coordinator =
       controller != nullptr ? controller->persistentStoreCoordinator() : nullptr;
   if (coordinator == nullptr) return AttemptEnd::Interrupted;
+  // The main context brings the control record with it; make sure it exists before any stage
+  // asks for the counts.
+  platform::MainThread::postAndWait([controller] { controller->managedObjectContext(); });
   DLog("%@", coordinator->storeDescription());
 
   ownedContext_ = coordinator->newContext();

@@ -28,18 +28,16 @@ void ProgressInfo::notify(const std::string& property) {
   if (observer_) observer_(property);
 }
 
+// Pending texts are handed over under the lock; the main thread's timer publishes them.
+// Pipelines set them for every item, so they never wait for the main thread.
 void ProgressInfo::updateStageText(const std::string& text) {
-  platform::MainThread::postAndWait([&] {
-    std::lock_guard lock(mutex_);
-    paramStageTextNew = text;
-  });
+  std::lock_guard lock(mutex_);
+  paramStageTextNew = text;
 }
 
 void ProgressInfo::updateCurrentActionDescription(const std::string& text) {
-  platform::MainThread::postAndWait([&] {
-    std::lock_guard lock(mutex_);
-    paramCurrentActionDescriptionNew = text;
-  });
+  std::lock_guard lock(mutex_);
+  paramCurrentActionDescriptionNew = text;
 }
 
 void ProgressInfo::updateIsIndeterminate(bool indeterminate) {

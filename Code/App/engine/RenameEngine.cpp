@@ -4,16 +4,21 @@
 
 #include <thread>
 
+#include "engine/AddFileSortingDataStage.h"
 #include "engine/CleanUpStages.h"
+#include "engine/ComputeProvisionalNamesStage.h"
 #include "engine/EngineController.h"
 #include "engine/EngineErrors.h"
 #include "engine/ProcessingPipeline.h"
 #include "engine/ProgressInfo.h"
+#include "engine/ReadItemsIntoDatabaseStage.h"
+#include "engine/ResolveFileNameConflictsStage.h"
 #include "engine/store/ObjectContext.h"
 #include "engine/store/Records.h"
 #include "engine/store/StoreCoordinator.h"
 #include "platform/DebugLog.h"
 #include "platform/MainThread.h"
+#include "settings/VLMRGlobalPreferencesPseudoAction.h"
 
 namespace velmora {
 
@@ -185,13 +190,25 @@ void RenameEngine::setPipelineBuilder(Pipeline pipeline, PipelineBuilder builder
 void RenameEngine::addDefaultStages(Pipeline pipeline, ProcessingPipeline& target,
                                     const FileListRequest& request) {
   switch (pipeline) {
-    case Pipeline::Preview:
+    case Pipeline::Preview: {
       target.addStage(std::make_unique<CleanUpProcessingErrorsStage>());
+      target.addStage(std::make_unique<ReadItemsIntoDatabaseStage>());
+      target.addStage(std::make_unique<AddFileSortingDataStage>());
+      target.addStage(std::make_unique<ComputeProvisionalNamesStage>());
+      EngineController* controller = EngineController::current();
+      const VLMRGlobalPreferencesPseudoAction* settings =
+          controller != nullptr ? controller->globalSettings() : nullptr;
+      if (settings == nullptr || settings->shouldPreviewConflictResolution()) {
+        target.addStage(std::make_unique<ResolveFileNameConflictsStage>());
+      }
       break;
+    }
     case Pipeline::Renaming:
       target.addStage(std::make_unique<CleanUpProcessingErrorsStage>());
+      target.addStage(std::make_unique<ResolveFileNameConflictsStage>());
       break;
     case Pipeline::FileList:
+      target.addStage(std::make_unique<ResolveFileNameConflictsStage>());
       break;
   }
 }
@@ -231,26 +248,39 @@ std::shared_ptr<store::EngineControl> RenameEngine::getEngineControlForContext(
   return found.at<store::EngineControl>(0);
 }
 
+// Counts are count queries on the store, which sees what was saved: a stage's own unsaved
+// records are written first so they are counted.
+namespace {
+void saveBeforeCounting(store::ObjectContext& context) {
+  std::string error;
+  if (!context.save(&error)) DLog("could not save: %@", error);
+}
+}  // namespace
+
 void RenameEngine::computeTotalNumberOfFilesForContext(store::ObjectContext& context,
                                                        const Predicate& itemFilter) {
+  saveBeforeCounting(context);
   setTotalNumberOfFiles(context.countForFetchRequest(FetchRequest(Entity::File, itemFilter)),
                         context);
 }
 
 void RenameEngine::computeTotalNumberOfFilesSelectedOrNotForContext(
     store::ObjectContext& context) {
+  saveBeforeCounting(context);
   setTotalNumberOfFilesSelectedOrNot(context.countForFetchRequest(FetchRequest(Entity::File)),
                                      context);
 }
 
 void RenameEngine::computeNumberOfFilesThatNeedRenaming(store::ObjectContext& context,
                                                         const Predicate& itemFilter) {
+  saveBeforeCounting(context);
   const FetchRequest request(Entity::File, itemFilter && Predicate::equal("diff", true));
   setNumberOfFilesThatNeedRenaming(context.countForFetchRequest(request), context);
 }
 
 void RenameEngine::computeNumberOfFolders(store::ObjectContext& context,
                                           const Predicate& itemFilter) {
+  saveBeforeCounting(context);
   const FetchRequest request(Entity::Node, itemFilter && Predicate::equal("treatAsFolder", true));
   setNumberOfFolders(context.countForFetchRequest(request), context);
 }

@@ -422,16 +422,25 @@ std::size_t ObjectContext::countForFetchRequest(const FetchRequest& request, std
 std::vector<std::shared_ptr<Node>> ObjectContext::childrenOf(Node& node) {
   std::vector<std::shared_ptr<Node>> children;
   std::unordered_set<std::int64_t> seen;
+  std::vector<std::int64_t> toLoad;
   for (std::int64_t id : childIdsInStore(node.objectId())) {
     std::shared_ptr<ManagedObject> object = registeredObject(id);
-    if (object != nullptr && (object->deleted_ || (!object->faulted_ &&
-                                                   object->values_[node::kParent] !=
-                                                       StoreValue(node.objectId())))) {
+    if (object == nullptr) {
+      toLoad.push_back(id);
+      continue;
+    }
+    if (object->deleted_ || (!object->faulted_ && object->values_[node::kParent] !=
+                                                      StoreValue(node.objectId()))) {
       continue;  // deleted or moved elsewhere in this context
     }
-    if (object == nullptr) object = objectWithId(id, Entity::Node);
     if (auto child = recordAs<Node>(object)) {
       seen.insert(id);
+      children.push_back(std::move(child));
+    }
+  }
+  for (auto& object : loadRecords(describe(Entity::Node), toLoad)) {
+    if (auto child = recordAs<Node>(object)) {
+      seen.insert(child->objectId());
       children.push_back(std::move(child));
     }
   }

@@ -29,6 +29,12 @@ Predicate Predicate::relationshipEquals(std::string key, const ManagedObject* ob
   return equal(std::move(key), object ? StoreValue(object->objectId()) : StoreValue());
 }
 
+Predicate Predicate::objectIdIn(std::vector<std::int64_t> ids) {
+  Predicate p(Op::IdIn);
+  p.ids_ = std::move(ids);
+  return p;
+}
+
 Predicate Predicate::allOf(std::vector<Predicate> operands) {
   Predicate p(Op::And);
   for (Predicate& operand : operands) {
@@ -56,6 +62,8 @@ std::string Predicate::description() const {
       return key_ + " != " + value_.description();
     case Op::BeginsWith:
       return key_ + " BEGINSWITH " + value_.description();
+    case Op::IdIn:
+      return "id IN (" + std::to_string(ids_.size()) + " ids)";
     case Op::And: {
       std::string text;
       for (const Predicate& operand : operands_) {

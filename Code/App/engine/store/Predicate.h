@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ class ManagedObject;
 // "stageFlag != X" holds for a record whose flag was never set.
 class Predicate {
  public:
-  enum class Op { True, False, Equal, NotEqual, BeginsWith, And };
+  enum class Op { True, False, Equal, NotEqual, BeginsWith, IdIn, And };
 
   static Predicate alwaysTrue() { return Predicate(Op::True); }    // "YES == YES"
   static Predicate alwaysFalse() { return Predicate(Op::False); }  // "NO == YES"
@@ -29,6 +30,8 @@ class Predicate {
   // A to-one relationship equal to a record (none: the relationship is unset).
   static Predicate relationshipEquals(std::string key, const ManagedObject* object);
   static Predicate allOf(std::vector<Predicate> operands);
+  // The records with these ids (an empty list matches nothing).
+  static Predicate objectIdIn(std::vector<std::int64_t> ids);
 
   Predicate() : Predicate(Op::True) {}
   Predicate operator&&(const Predicate& other) const { return allOf({*this, other}); }
@@ -37,6 +40,7 @@ class Predicate {
   const std::string& key() const { return key_; }
   const StoreValue& value() const { return value_; }
   const std::vector<Predicate>& operands() const { return operands_; }
+  const std::vector<std::int64_t>& ids() const { return ids_; }
 
   // A readable form for logs, e.g. "stageFlag != 03 AND treatAsFolder == 1".
   std::string description() const;
@@ -47,6 +51,7 @@ class Predicate {
   std::string key_;
   StoreValue value_;
   std::vector<Predicate> operands_;
+  std::vector<std::int64_t> ids_;
 };
 
 struct SortDescriptor {

@@ -24,6 +24,19 @@ bool compileTerm(const EntityDescription& entity, const Predicate& p, CompiledQu
     case Op::False:
       q.sql += "0";
       return true;
+    case Op::IdIn: {
+      if (p.ids().empty()) {
+        q.sql += "0";
+        return true;
+      }
+      q.sql += "id IN (";
+      for (std::size_t i = 0; i < p.ids().size(); ++i) {
+        q.sql += i == 0 ? "?" : ",?";
+        q.bindings.push_back({StoreValue(p.ids()[i]), false});
+      }
+      q.sql += ")";
+      return true;
+    }
     case Op::And: {
       q.sql += "(";
       bool first = true;
