@@ -83,6 +83,7 @@ void handle(FileMO& file, const std::string& flag) {
 
 std::int64_t flagInBatches(ObjectContext& context, const std::string& flag) {
   FetchRequest request(Entity::File, Predicate::notEqual("stageFlag", flag), 1000);
+  request.afterObjectId = 0;
   std::int64_t handled = 0;
   for (;;) {
     FetchResults batch = context.executeFetchRequest(request);

@@ -17,7 +17,9 @@
 #include "engine/SortDescriptors.h"
 #include "engine/store/ObjectContext.h"
 #include "engine/store/Records.h"
+#include "engine/store/StoreCoordinator.h"
 #include "metadata/FileManager.h"
+#include "platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
 
 namespace velmora {
@@ -146,6 +148,17 @@ TEST_F(SortingDataTest, TheStageFillsEveryKeyFromTheItemOnDisk) {
   EXPECT_EQ("0000000000000000", record("Album")->size());
   EXPECT_TRUE(record("Album")->sortingInformationLoaded());
   EXPECT_EQ(2u, controller.progress.numberOfItems());
+}
+
+TEST_F(SortingDataTest, TheMemoryStoreGetsTheSameKeys) {
+  platform::UserDefaults::standard().setInteger("store", 1);
+  addItems({{"b2", "xy", 1600000000}, {"b10", "x", 1600000001}});
+  ASSERT_EQ(store::StoreKind::InMemory, controller.persistentStoreCoordinator()->storeKind());
+  ASSERT_TRUE(runStage());
+  EXPECT_DOUBLE_EQ(1600000000 - kUnixTimeOfReferenceDate, record("b2")->modDate());
+  EXPECT_EQ("0000000000000002", record("b2")->size());
+  EXPECT_EQ((std::vector<std::string>{"b2", "b10"}), namesInOrder({10}));
+  EXPECT_EQ((std::vector<std::string>{"b10", "b2"}), namesInOrder({0}));
 }
 
 TEST_F(SortingDataTest, FolderSizesAddUpTheirContentsOnlyWithAccurateFolderSizes) {

@@ -214,8 +214,8 @@ void BaseRenameAction::executeWithInputContext(const InputContext& input, Output
   switch (paramFragmentSelectionMode) {
     case 1:
       if (dot >= 0) {
-        part = name.tempSubString(0, dot);
-        trailing = name.tempSubString(dot);
+        part = icu::UnicodeString(name, 0, dot);
+        trailing = icu::UnicodeString(name, dot);
       } else {
         part = name;
       }
@@ -227,11 +227,11 @@ void BaseRenameAction::executeWithInputContext(const InputContext& input, Output
         return;
       }
       if (paramFragmentSelectionMode == 2) {
-        leading = name.tempSubString(0, dot + 1);
-        part = name.tempSubString(dot + 1);
+        leading = icu::UnicodeString(name, 0, dot + 1);
+        part = icu::UnicodeString(name, dot + 1);
       } else {
-        leading = name.tempSubString(0, dot);
-        part = name.tempSubString(dot);
+        leading = icu::UnicodeString(name, 0, dot);
+        part = icu::UnicodeString(name, dot);
       }
       break;
     default:

@@ -69,7 +69,7 @@ std::vector<TextRange> composedCharacterRanges(const icu::UnicodeString& text) {
 std::vector<icu::UnicodeString> decomposeIntoStringArray(const icu::UnicodeString& text) {
   std::vector<icu::UnicodeString> parts;
   for (const TextRange& r : composedCharacterRanges(text)) {
-    parts.push_back(text.tempSubString(r.location, r.length));
+    parts.push_back(icu::UnicodeString(text, r.location, r.length));  // a copy, not an alias
   }
   return parts;
 }

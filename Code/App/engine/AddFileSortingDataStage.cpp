@@ -67,6 +67,7 @@ bool AddFileSortingDataStage::process() {
   }
 
   FetchRequest request(Entity::File, notLoaded, kBatchSize);
+  request.afterObjectId = 0;
   std::uint64_t handled = 0;
   for (;;) {
     store::FetchResults batch = context->executeFetchRequest(request);

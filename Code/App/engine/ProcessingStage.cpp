@@ -68,6 +68,7 @@ std::uint64_t ProcessingStage::runInBatches(
   const std::string flag = RenameEngine::sharedInstance().nextStageFlagCounter();
   store::FetchRequest request(
       run.entity, run.predicate && store::Predicate::notEqual(run.flagKey, flag), run.limit);
+  request.afterObjectId = 0;
   std::uint64_t handled = 0;
   for (;;) {
     store::FetchResults batch = context->executeFetchRequest(request);

@@ -328,12 +328,12 @@ FetchResults ObjectContext::executeFetchRequest(const FetchRequest& request, std
   detail::CompiledQuery query;
   query.sql = "SELECT " + (direct ? detail::selectColumns(table) : std::string("id")) + " FROM " +
               std::string(table.sqlName) + " WHERE ";
-  if (request.afterObjectId > 0) {
+  if (request.afterObjectId) {
     query.sql += "id > ? AND ";
-    query.bindings.push_back({StoreValue(request.afterObjectId), false});
+    query.bindings.push_back({StoreValue(*request.afterObjectId), false});
   }
   bool compiled = detail::compileWhere(entity, request.predicate, query, &problem);
-  if (compiled && request.afterObjectId > 0) {
+  if (compiled && request.afterObjectId) {
     query.sql += " ORDER BY id";
   } else if (compiled) {
     compiled = detail::compileOrderBy(entity, request.sortDescriptors, query.sql, &problem);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,9 +68,10 @@ struct FetchRequest {
   Predicate predicate;
   std::vector<SortDescriptor> sortDescriptors;
   std::size_t fetchLimit = 0;  // 0: no limit
-  // When set, only records with a larger id, in id order: a batch run resumes after the last
-  // record it handled instead of scanning past every record it has already flagged.
-  std::int64_t afterObjectId = 0;
+  // When set, only records with a larger id, in id order (sort rules are then ignored): a
+  // batch run starts at 0 and resumes after the last record it handled, instead of scanning
+  // past every record it has already flagged.
+  std::optional<std::int64_t> afterObjectId;
 
   FetchRequest() = default;
   explicit FetchRequest(Entity e, Predicate p = Predicate(), std::size_t limit = 0)
