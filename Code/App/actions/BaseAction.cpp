@@ -45,6 +45,7 @@ ParameterList BaseAction::defaultParameters() const { return {{"active", PlistVa
 void BaseAction::setParameterList(const ParameterList& list) {
   const ParameterList cleaned = cleanUpPotentiallyOldParameterList(list);
   for (const auto& [key, value] : cleaned) dic[key] = value;
+  parametersChanged();
   for (const auto& entry : dic) notify(entry.first);
 }
 
@@ -108,6 +109,7 @@ void BaseAction::setValue(const PlistValue& value, const std::string& key) {
       DLog("unrecognized null value put into BaseAction");
     }
   }
+  parametersChanged();
   notify(key);
   notify("userDescription");
   notify("userDescription2");
@@ -201,12 +203,17 @@ void BaseRenameAction::executeWithInputContext(const InputContext& input, Output
   prepareParameters();
   const icu::UnicodeString& name = input.currentName;
   // The last dot that stands on its own (not inside a longer composed character sequence).
-  std::int32_t dot = -1;
-  const std::vector<TextRange> characters = composedCharacterRanges(name);
-  for (auto it = characters.rbegin(); it != characters.rend(); ++it) {
-    if (it->length == 1 && name.charAt(it->location) == u'.') {
-      dot = it->location;
-      break;
+  // A dot followed by plain ASCII (or by nothing) always does; only otherwise are the
+  // character boundaries worked out.
+  std::int32_t dot = name.lastIndexOf(u'.');
+  if (dot >= 0 && dot + 1 < name.length() && name.charAt(dot + 1) >= 0x80) {
+    dot = -1;
+    const std::vector<TextRange> characters = composedCharacterRanges(name);
+    for (auto it = characters.rbegin(); it != characters.rend(); ++it) {
+      if (it->length == 1 && name.charAt(it->location) == u'.') {
+        dot = it->location;
+        break;
+      }
     }
   }
 

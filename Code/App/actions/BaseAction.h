@@ -82,12 +82,21 @@ class BaseAction {
  protected:
   BaseAction() = default;
   // Sets the parameter list to the defaults (called by make).
-  void initialize() { dic = defaultParameters(); }
+  void initialize() {
+    dic = defaultParameters();
+    ++parameterVersion_;
+  }
   void notify(const std::string& key);
+  // Changes whenever the parameter list changes through setValue or setParameterList (code
+  // writing dic directly calls parametersChanged). prepareParameters of an action that runs
+  // once per item may skip its copying while this stays the same.
+  std::uint64_t parameterVersion() const { return parameterVersion_; }
+  void parametersChanged() { ++parameterVersion_; }
 
   ParameterList dic;  // the parameter list
 
  private:
+  std::uint64_t parameterVersion_ = 0;
   std::map<ObserverToken, Observer> observers_;
   ObserverToken nextToken_ = 1;
 };

@@ -99,10 +99,20 @@ void AddFileSortingDataStage::addSortingData(store::FileMO& file) {
   if (progressInfo != nullptr) {
     progressInfo->updateCurrentActionDescription(platform::formatString("Processing %@", path));
   }
-  file.setModDate(requiredSortingValue(path, 2, "modDate for %@ is nil").toReal());
-  file.setCrDate(requiredSortingValue(path, 4, "crDate for %@ is nil").toReal());
+  // One look at the item gives both dates and a file's size; only folders with accurate
+  // sizes on need a walk of their own.
+  const std::optional<FileAttributes> attributes = fm.attributesFor(path);
+  const bool directory = attributes && attributes->type == FileAttributes::Type::Directory;
+  if (attributes && !(directory && calculateAccurateFolderSize)) {
+    file.setModDate(attributes->modificationDate);
+    file.setCrDate(attributes->creationDate.value_or(0.0));
+    file.setSize(sizeKey(directory ? 0 : attributes->size));
+  } else {
+    file.setModDate(requiredSortingValue(path, 2, "modDate for %@ is nil").toReal());
+    file.setCrDate(requiredSortingValue(path, 4, "crDate for %@ is nil").toReal());
+    file.setSize(requiredSortingValue(path, 6, "size for %@ is nil").bytes());
+  }
   file.setExif(requiredSortingValue(path, 8, "exif for %@ is nil").toReal());
-  file.setSize(requiredSortingValue(path, 6, "size for %@ is nil").bytes());
   file.setSmartName(requiredSortingValue(path, 10, "smart_name for %@ is nil").bytes());
   file.setRandom(requiredSortingValue(path, 12, "random for %@ is nil").bytes());
   file.setSortingInformationLoaded(true);
@@ -115,6 +125,12 @@ StoreValue AddFileSortingDataStage::requiredSortingValue(const std::string& path
   return value;
 }
 
+std::string AddFileSortingDataStage::sizeKey(std::uint64_t size) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%016" PRIu64, size);
+  return digits;
+}
+
 StoreValue AddFileSortingDataStage::getSortingValueForPath(const std::string& path,
                                                            int setting) const {
   switch (setting) {
@@ -125,12 +141,8 @@ StoreValue AddFileSortingDataStage::getSortingValueForPath(const std::string& pa
     case 5:
       return fm.fileCreationDate(path).value_or(0.0);
     case 6:
-    case 7: {
-      char digits[32];
-      std::snprintf(digits, sizeof digits, "%016" PRIu64,
-                    fm.sizeForPath(path, calculateAccurateFolderSize));
-      return std::string(digits);
-    }
+    case 7:
+      return sizeKey(fm.sizeForPath(path, calculateAccurateFolderSize));
     case 8:
     case 9: {
       if (!retrieveEXIFData) return 0.0;

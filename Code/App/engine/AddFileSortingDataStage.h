@@ -46,6 +46,7 @@ class AddFileSortingDataStage final : public ProcessingStage {
   void takeSettings(const VLMRGlobalPreferencesPseudoAction& settings);
 
  private:
+  static std::string sizeKey(std::uint64_t size);  // "%016" digits
   void addSortingData(store::FileMO& file);
   store::StoreValue requiredSortingValue(const std::string& path, int setting,
                                          const char* missingFormat) const;

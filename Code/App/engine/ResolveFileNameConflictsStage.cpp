@@ -26,6 +26,15 @@ namespace {
 
 // Names are compared without regard to case: the lower-cased name, as bytes.
 std::string conflictKey(const std::string& name) {
+  bool ascii = true;
+  for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    std::string key = name;
+    for (char& c : key) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+  }
   icu::UnicodeString text = platform::fromFileSystemBytes(name);
   text.toLower(icu::Locale::getRoot());
   return platform::toFileSystemBytes(text);

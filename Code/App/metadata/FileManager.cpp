@@ -206,6 +206,8 @@ void withImageMetadata(const std::string& path, Read read) {
   // Never open a FIFO or a device that merely has an image's name.
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  // Too short to hold any image: not worth a parse (and an exception) per empty file.
+  if (st.st_size < 16) return;
   initializeExiv2Once();
   try {
     // A FileIo of our own: exiv2 would otherwise treat some paths as URLs.

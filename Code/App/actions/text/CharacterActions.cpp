@@ -36,6 +36,8 @@ ParameterList ReplaceCharactersAction::defaultParameters() const {
 
 void ReplaceCharactersAction::prepareParameters() {
   BaseRenameAction::prepareParameters();
+  if (preparedVersion_ == parameterVersion()) return;  // runs once per item: copy on change only
+  preparedVersion_ = parameterVersion();
   for (int row = 0; row < kRowCount; ++row) {
     paramReplacementChars[row] = getParamString(rowKey("replaceCharacters", row));
     paramWithChars[row] = getParamString(rowKey("with", row));

@@ -54,6 +54,9 @@ class ReplaceCharactersAction : public BaseRenameAction {
   std::array<icu::UnicodeString, kRowCount> paramWithChars;
   // The comparison options of each row: 1 ignores case, 0 the default comparison.
   std::array<std::int32_t, kRowCount> subRangeMask{};
+
+ private:
+  std::uint64_t preparedVersion_ = ~std::uint64_t{0};  // the parameters the fields hold
 };
 
 // Removes every character found in one of the four rows (the with<k> values are ignored).

@@ -1,0 +1,182 @@
+// The whole preview pipeline on a real folder tree with a file store: reading, sort keys,
+// one renaming step and conflict resolution. Each case builds its tree once in the temporary
+// folder, then times the first preview (everything read) and a second preview after a
+// parameter change (items already read). Counters give the seconds of each and the process's
+// peak memory; the pipeline's own timing lines (one per stage) are printed for the last run.
+//
+//   preview_bench                          100 000 files in one folder
+//   preview_bench --benchmark_filter=All   also 1 000 folders of 1 000 files, and one folder
+//                                          of 1 000 000 files (slow to build)
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "actions/CompositeRenameAction.h"
+#include "app/MainController.h"
+#include "engine/RenameEngine.h"
+#include "engine/SourceItemManager.h"
+#include "platform/DebugLog.h"
+#include "platform/RunLoop.h"
+#include "platform/UserDefaults.h"
+#include "settings/VLMRGlobalPreferencesPseudoAction.h"
+
+namespace {
+
+using namespace velmora;
+using platform::PlistValue;
+namespace fs = std::filesystem;
+
+double peakResidentMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+const fs::path& benchRoot() {
+  static const fs::path root = [] {
+    fs::path path = fs::temp_directory_path() / ("velmora-preview-bench-" + std::to_string(getpid()));
+    fs::create_directories(path / "home");
+    // The settings and the database of this run stay inside the bench folder.
+    setenv("HOME", (path / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (path / "home/.config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (path / "home/.local/share").c_str(), 1);
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(benchRoot(), ignored);
+    });
+    return path;
+  }();
+  return root;
+}
+
+void makeEmptyFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd >= 0) ::close(fd);
+}
+
+// folders == 0: the files lie directly in the tree's folder.
+fs::path makeTree(const std::string& name, int folders, int filesPerFolder) {
+  const fs::path tree = benchRoot() / name;
+  if (fs::exists(tree)) return tree;
+  fs::create_directories(tree);
+  char file[64];
+  for (int f = 0; f < std::max(folders, 1); ++f) {
+    fs::path folder = tree;
+    if (folders > 0) {
+      std::snprintf(file, sizeof file, "folder_%04d", f);
+      folder /= file;
+      fs::create_directory(folder);
+    }
+    for (int i = 0; i < filesPerFolder; ++i) {
+      std::snprintf(file, sizeof file, "IMG_%07d.JPG", i);
+      makeEmptyFile((folder / file).string());
+    }
+  }
+  return tree;
+}
+
+struct StageTimes {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+void runPreview(platform::RunLoop& loop, MainController& controller) {
+  RenameEngine& engine = RenameEngine::sharedInstance();
+  engine.processPreviewPipeline(controller.progressInfo());
+  loop.runUntil([&] { return engine.isIdle(); }, std::chrono::hours(1));
+}
+
+void useReplaceStep(MainController& controller, const char* characters, const char* with) {
+  PlistValue::Array steps{PlistValue(PlistValue::Dictionary{
+      {"action name", PlistValue("Replace characters")},
+      {"action parameter list",
+       PlistValue(PlistValue::Dictionary{{"replaceCharacters0", PlistValue(characters)},
+                                         {"with0", PlistValue(with)}})}})};
+  const ParameterList flat{{"composite actions array", PlistValue(steps)},
+                           {"currentActionIndex", PlistValue(0)}};
+  controller.compositeAction()->setFlatParameterList(&flat);
+}
+
+void previewCycle(benchmark::State& state, int folders, int filesPerFolder) {
+  const fs::path tree =
+      makeTree("tree-" + std::to_string(folders) + "x" + std::to_string(filesPerFolder), folders,
+               filesPerFolder);
+  for (auto _ : state) {
+    platform::UserDefaults::resetStandardForTesting();
+    platform::RunLoop loop;
+    MainController::resetSharedInstanceForTesting();
+    RenameEngine::resetSharedInstanceForTesting();
+    MainController& controller = MainController::sharedInstance();
+    platform::setLoggerIsOn(true);
+    StageTimes times;
+    platform::setLogSinkForTesting([&](const std::string& line) {
+      if (line.find("--> Stage") == std::string::npos &&
+          line.find("pipeline finished") == std::string::npos) {
+        return;
+      }
+      std::lock_guard lock(times.mutex);
+      times.lines.push_back(line);
+    });
+    controller.globalSettings()->setShouldProcessSubfolders(1);
+    SourceItemManager::addSourceItem(tree.string());
+    useReplaceStep(controller, "_", "-");
+
+    const auto first = std::chrono::steady_clock::now();
+    runPreview(loop, controller);
+    const double firstSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+
+    useReplaceStep(controller, "G", "g");
+    const auto second = std::chrono::steady_clock::now();
+    runPreview(loop, controller);
+    const double secondSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - second).count();
+
+    platform::flushLog();
+    platform::setLogSinkForTesting({});
+    state.counters["first_s"] = firstSeconds;
+    state.counters["second_s"] = secondSeconds;
+    state.counters["files"] = static_cast<double>(std::max(folders, 1)) * filesPerFolder;
+    state.counters["peak_rss_MB"] = peakResidentMegabytes();
+    {
+      std::lock_guard lock(times.mutex);
+      for (const std::string& line : times.lines) std::cerr << "  " << line << "\n";
+    }
+    MainController::resetSharedInstanceForTesting();
+  }
+}
+
+void BM_Preview100kInOneFolder(benchmark::State& state) { previewCycle(state, 0, 100000); }
+void BM_PreviewAll1000FoldersOf1000(benchmark::State& state) { previewCycle(state, 1000, 1000); }
+void BM_PreviewAllOneFolderOf1M(benchmark::State& state) { previewCycle(state, 0, 1000000); }
+
+BENCHMARK(BM_Preview100kInOneFolder)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PreviewAll1000FoldersOf1000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PreviewAllOneFolderOf1M)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchRoot();
+  // The big trees only when asked for by name.
+  bool filtered = false;
+  for (int i = 1; i < argc; ++i) filtered |= std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
+  std::vector<char*> args(argv, argv + argc);
+  std::string filter = "--benchmark_filter=Preview100k";
+  if (!filtered) args.push_back(filter.data());
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
