@@ -1,19 +1,26 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/EngineController.h"
 #include "engine/FileDatabase.h"
+#include "engine/store/Predicate.h"
+#include "platform/MainThread.h"
 
 namespace velmora {
 
+class BaseAction;
 class DebugManager;
 class UserInterface;
 class VLMRGlobalPreferencesPseudoAction;
 class CompositeRenameAction;
 
-// The application controller: owns the file database, the progress object and the debug
-// manager, and answers the engine. One shared instance, created and used on the main thread.
+// The application controller: owns the file database, the global settings, the user's
+// multi-step action and the progress object; turns the user's commands into engine runs and is
+// the main-thread end of everything the runs show. Every dialog goes through the
+// UserInterface. One shared instance, created and used on the main thread.
 class MainController final : public EngineController {
  public:
   static MainController& sharedInstance();
@@ -37,15 +44,69 @@ class MainController final : public EngineController {
   VLMRGlobalPreferencesPseudoAction* globalSettings() override { return globalSettings_.get(); }
   CompositeRenameAction* compositeAction() override { return compositeAction_.get(); }
 
+  // 0 the ordinary application, 1 a droplet renaming its files, 2 a droplet being edited.
+  int operationMode() const { return operationMode_; }
+
+  // The launch sequence: settings and steps from the user defaults (mode 0), observation of
+  // every parameter, the long-run check.
+  void applicationDidFinishLaunching();
+  // Saves the steps and the settings (mode 0 only) before the application ends.
+  void applicationShouldTerminate();
+
+  // Adds items as a drop on the window would; returns the paths that were refused, each with
+  // the reason. Interactive calls show the two messages of refused items.
+  struct RefusedPath {
+    std::string path;
+    std::string reason;
+  };
+  std::vector<RefusedPath> addFilePaths(const std::vector<std::string>& paths, bool interactive);
+  void removeFiles(const std::vector<std::string>& paths);
+  void clearPreview() { clearList(); }
+
+  // The 0.3-second delayed preview: every change restarts the wait.
+  void initiateDelayedPreviewUpdate();
+  bool hasPendingPreviewUpdate() const { return previewTimer != 0; }
+  // Runs a pending delayed update at once.
+  void flushPendingPreviewUpdate();
+
+  // The Rename button and its variants.
+  void ok();
+  void executeRenameAndQuit(bool quit);
+  void applyCurrentSettings(bool quit);
+  // False (after the alert) when no step is active.
+  bool validateActionList();
+  // Saves the file list after the action-list check.
+  bool createFileList(int format, bool onlyAffected, const std::string& path);
+
+  // Editing the steps.
+  void addAction();
+  void removeAction();
+  void nudgeActionUp();
+  void nudgeActionDown();
+  void clearActions();
+  void resetToDefaults();
+
+  // The item list as the preview shows it: the item filter and the sort order chosen by
+  // refreshPreview.
+  store::FetchRequest itemListRequest() const;
+  std::string statisticsText() const { return statisticsText_; }
+  int confirmationDialogChoice() const { return confirmationDialogChoice_; }
+  bool isSilentDroplet() const { return false; }
+  bool isInDropletEditMode() const { return operationMode_ == 2; }
+  bool currentlyShowingProgressTab() const { return currentlyShowingProgressTab_; }
+
   void startProgressWindow() override;
   void stopProgressWindow() override;
-  void refreshPreview() override {}
-  void showStats() override {}
-  void showCompletionDialog() override {}
+  void refreshPreview() override;
+  void showStats() override;
+  void showCompletionDialog() override;
   void clearList() override;
-  void reloadPreview(RenameEngine& engine) override {}
-  void showFileListSavingCompletionDialog(int format) override {}
-  void updatePreview() override {}
+  void reloadPreview(RenameEngine& engine) override;
+  void showFileListSavingCompletionDialog(int format) override;
+  void updatePreview() override;
+
+  int showNoFilesSelectedDialog();
+  int showInconsistentSettingsDialog();
 
   void showCriticalAlert(const std::string& title, const std::string& message,
                          const std::string& button) override;
@@ -54,8 +115,22 @@ class MainController final : public EngineController {
 
  private:
   void showError(const std::string& message);
+  void subscribe(BaseAction& action);
+  void parameterChanged(BaseAction& action, const std::string& key);
+  void scheduleLongRunCheck();
+  int showSuppressibleDialog(const std::string& window, const std::string& suppressionKey);
 
-  UserInterface* ui_ = nullptr;
+  int operationMode_ = 0;
+  int confirmationDialogChoice_ = 1;
+  bool currentlyShowingProgressTab_ = false;
+  platform::MainThread::TimerId previewTimer = 0;
+  platform::MainThread::TimerId longProcessingCheckTimer = 0;
+  const BaseAction* lastActionThatWasPreviewed = nullptr;
+  bool lastPreviewedWasSortBased = false;
+  std::vector<store::SortDescriptor> itemListSort_;
+  std::string statisticsText_;
+
+  UserInterface* ui_ = nullptr;  // not owned
   std::unique_ptr<DebugManager> debugManager_;
   std::unique_ptr<ProgressInfo> progress_;
   std::unique_ptr<VLMRGlobalPreferencesPseudoAction> globalSettings_;
