@@ -61,6 +61,7 @@ bool StoreCoordinator::createSchema(sqlite3* db, std::string* error) {
   // an index would cost every insert and every flag change.
   sql +=
       "CREATE INDEX IF NOT EXISTS node_parent ON node(\"parent\");\n"
+      "CREATE INDEX IF NOT EXISTS source_item_path ON source_item(\"path\");\n"
       "CREATE INDEX IF NOT EXISTS node_cannot ON node(\"cannotBeRenamedBefore\") "
       "WHERE \"cannotBeRenamedBefore\" IS NOT NULL;\n"
       "CREATE INDEX IF NOT EXISTS node_must ON node(\"mustBeRenamedBefore\") "
