@@ -60,13 +60,35 @@ RenameEngine::~RenameEngine() = default;
 
 void RenameEngine::startThread(std::function<void()> body) {
   ++runningThreads_;
-  std::thread([this, body = std::move(body)] {
+  // Runs take their turns in the order they were asked for (the main thread asks), so a
+  // preview asked for before a rename always runs before it.
+  std::uint64_t ticket = 0;
+  {
+    std::lock_guard lock(turnMutex_);
+    ticket = nextTicket_++;
+  }
+  std::thread([this, ticket, body = std::move(body)] {
+    {
+      std::unique_lock lock(turnMutex_);
+      turnChanged_.wait(lock, [&] { return nowServing_ == ticket; });
+    }
     body();
+    {
+      std::lock_guard lock(turnMutex_);
+      ++nowServing_;
+    }
+    turnChanged_.notify_all();
     --runningThreads_;
   }).detach();
 }
 
 void RenameEngine::processPreviewPipeline(ProgressInfo& progress) {
+  {
+    std::lock_guard token(previewPipelinesWaitingToken);
+    DLog("%@ waiting for previewPipelinesWaiting (current value = %d)",
+         currentThreadDescription(), previewPipelinesWaiting);
+    ++previewPipelinesWaiting;
+  }
   startThread([this, &progress] { previewThreadBody(progress); });
 }
 
@@ -101,9 +123,7 @@ void RenameEngine::previewThreadBody(ProgressInfo& progress) {
   int waiting = 0;
   {
     std::lock_guard token(previewPipelinesWaitingToken);
-    DLog("%@ waiting for previewPipelinesWaiting (current value = %d)", thread,
-         previewPipelinesWaiting);
-    waiting = ++previewPipelinesWaiting;
+    waiting = previewPipelinesWaiting;
   }
   DLog("%@ waiting for renameEngine lock (previewPipelinesWaiting = %d)", thread, waiting);
   std::lock_guard engine(engineLock_);

@@ -102,7 +102,7 @@ class RenameEngine final {
 
   void setPipelineBuilder(Pipeline pipeline, PipelineBuilder builder);
 
-  // Preview requests waiting for or holding the engine lock.
+  // Preview requests asked for and not yet finished.
   int previewRequestsWaiting() {
     std::lock_guard lock(previewPipelinesWaitingToken);
     return previewPipelinesWaiting;
@@ -131,6 +131,10 @@ class RenameEngine final {
   std::atomic<bool> busyMigratingStore_{false};
   std::atomic<bool> terminating_{false};
   std::atomic<int> runningThreads_{0};
+  std::mutex turnMutex_;
+  std::condition_variable turnChanged_;
+  std::uint64_t nextTicket_ = 0;  // guarded by turnMutex_
+  std::uint64_t nowServing_ = 0;  // guarded by turnMutex_
   std::function<void()> resetSourceItemCache_;
   std::mutex buildersMutex_;
   std::map<Pipeline, PipelineBuilder> builders_;  // guarded by buildersMutex_
