@@ -44,7 +44,8 @@ double peakResidentMegabytes() {
 
 const fs::path& benchRoot() {
   static const fs::path root = [] {
-    fs::path path = fs::temp_directory_path() / ("velmora-preview-bench-" + std::to_string(getpid()));
+    fs::path path =
+        fs::temp_directory_path() / ("velmora-preview-bench-" + std::to_string(getpid()));
     fs::create_directories(path / "home");
     // The settings and the database of this run stay inside the bench folder.
     setenv("HOME", (path / "home").c_str(), 1);
@@ -170,7 +171,8 @@ int main(int argc, char** argv) {
   benchRoot();
   // The big trees only when asked for by name.
   bool filtered = false;
-  for (int i = 1; i < argc; ++i) filtered |= std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
+  for (int i = 1; i < argc; ++i)
+    filtered |= std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
   std::vector<char*> args(argv, argv + argc);
   std::string filter = "--benchmark_filter=Preview100k";
   if (!filtered) args.push_back(filter.data());

@@ -52,7 +52,7 @@ const char* usageText() {
 
 std::optional<Options> parseCommandLine(const std::vector<std::string>& arguments,
                                         std::string* error) {
-  static const std::set<std::string> kCommands{"preview", "rename", "export",
+  static const std::set<std::string> kCommands{"preview", "rename",   "export",
                                                "actions", "describe", "help"};
   Options options;
   std::size_t i = 0;
@@ -119,7 +119,8 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& argument
       options.yes = true;
       options.globals.push_back({"interactiveMode", "0"});
     } else if (argument == "--paths-from") {
-      if (!value(argument, text)) return fail("--paths-from needs a file (or - for standard input)");
+      if (!value(argument, text))
+        return fail("--paths-from needs a file (or - for standard input)");
       options.pathsFrom.push_back(text);
     } else if (argument == "-0") {
       options.nulSeparated = true;

@@ -10,9 +10,9 @@ class MainController;
 namespace velmora::cli {
 
 struct PrintOptions {
-  bool all = false;     // unchanged items too
-  bool json = false;    // one JSON object per item
-  bool marks = false;   // change marks with terminal escapes
+  bool all = false;    // unchanged items too
+  bool json = false;   // one JSON object per item
+  bool marks = false;  // change marks with terminal escapes
 };
 
 // Prints the item list as the preview shows it (its filter and order); returns the number of

@@ -184,10 +184,9 @@ int run(const Options& options) {
     PrintOptions print;
     print.all = options.all;
     print.json = options.json;
-    print.marks = !options.json &&
-                  (options.color == Color::Always ||
-                   (options.color == Color::Auto && isatty(STDOUT_FILENO) &&
-                    std::getenv("NO_COLOR") == nullptr));
+    print.marks = !options.json && (options.color == Color::Always ||
+                                    (options.color == Color::Auto && isatty(STDOUT_FILENO) &&
+                                     std::getenv("NO_COLOR") == nullptr));
     printPreview(controller, print, std::cout);
     std::cout.flush();
     std::cerr << controller.statisticsText() << "\n";

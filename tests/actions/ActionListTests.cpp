@@ -28,14 +28,15 @@ class CatalogueTest : public ::testing::Test {
 };
 
 TEST(CategoryMapping, SeparatorsCloseCategories) {
-  const ActionList list({"A", "B", "", "C", "", "D", "E"},
-                        {"a", "b", "", "c", "", "d", "e"}, {"one", "two", "three"});
+  const ActionList list({"A", "B", "", "C", "", "D", "E"}, {"a", "b", "", "c", "", "d", "e"},
+                        {"one", "two", "three"});
   EXPECT_EQ((std::vector<std::vector<int>>{{0, 1}, {3}, {5, 6}}), list.categoryToActionMapping());
   EXPECT_EQ((std::vector<int>{0, 0, 0, 1, 1, 2, 2}), list.actionToCategoryMapping());
   EXPECT_EQ((std::vector<std::string>{"d", "e"}), list.getItemNamesForCategory(2));
   // Item 1 of category 2 is action 6, and action 6 is item 1 of its category.
   EXPECT_EQ(6, list.getFirstActionIndexForCategoryIndex(2) + 1);
-  EXPECT_EQ(1, 6 - list.getFirstActionIndexForCategoryIndex(list.translateActionIndexToCategoryIndex(6)));
+  EXPECT_EQ(
+      1, 6 - list.getFirstActionIndexForCategoryIndex(list.translateActionIndexToCategoryIndex(6)));
   EXPECT_EQ("Error", list.popUpMenuItemStringForName("Z"));
   EXPECT_EQ(-1, list.popUpMenuIndexForName("Z"));
   EXPECT_EQ("c", list.popUpMenuItemStringForName("C"));

@@ -85,7 +85,7 @@ TEST(ParameterLists, StoredListsMergeWithOldKeySpellings) {
     const ParameterList merged = action->parameterList();
     EXPECT_EQ(c.expectedFragmentSelection, action->getParamInt("fragmentSelection", -1));
     EXPECT_EQ(1u, merged.count("fragment selection"));  // the old spelling stays too
-    EXPECT_EQ(0, action->getParamInt("active", -1));   // lacking keys keep their values
+    EXPECT_EQ(0, action->getParamInt("active", -1));    // lacking keys keep their values
   }
   EXPECT_EQ("fragmentSelection", BaseAction::internalKeyToExternalKey("fragment selection"));
   EXPECT_EQ("aBC", BaseAction::internalKeyToExternalKey("a b c"));

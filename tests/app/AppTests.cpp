@@ -115,7 +115,9 @@ TEST_F(AppTest, ABrokenSettingsFileIsKeptAsideReportedAndDefaultsUsed) {
 
 TEST_F(AppTest, ReportsReplaceEachOtherAndCarryTheDatabaseDump) {
   MainController& c = controller();
-  c.managedObjectContext()->insert<store::SourceItem>(store::Entity::SourceItem)->setPath("/in/list");
+  c.managedObjectContext()
+      ->insert<store::SourceItem>(store::Entity::SourceItem)
+      ->setPath("/in/list");
   ASSERT_TRUE(c.managedObjectContext()->save());
   ErrorReportManager::writeErrorReportWithString("first body", "Title one\n");
   ErrorReportManager::writeErrorReport();

@@ -93,14 +93,16 @@ class ControllerTest : public ::testing::Test {
   }
   void countRuns(RenameEngine::Pipeline pipeline, int& runs) {
     RenameEngine::sharedInstance().setPipelineBuilder(
-        pipeline, [&runs](ProcessingPipeline& p, auto&) { p.addStage(std::make_unique<CountingStage>(runs)); });
+        pipeline, [&runs](ProcessingPipeline& p, auto&) {
+          p.addStage(std::make_unique<CountingStage>(runs));
+        });
   }
   void useSteps(const std::vector<std::string>& names) {
     PlistValue::Array steps;
     for (const std::string& name : names) {
-      steps.push_back(PlistValue(PlistValue::Dictionary{
-          {"action name", PlistValue(name)},
-          {"action parameter list", PlistValue(PlistValue::Dictionary{})}}));
+      steps.push_back(PlistValue(
+          PlistValue::Dictionary{{"action name", PlistValue(name)},
+                                 {"action parameter list", PlistValue(PlistValue::Dictionary{})}}));
     }
     const ParameterList flat{{"composite actions array", PlistValue(steps)},
                              {"currentActionIndex", PlistValue(0)}};
@@ -180,9 +182,11 @@ TEST_F(ControllerTest, RemovingAStepMakesThePreviousOneCurrent) {
 TEST_F(ControllerTest, RenameWaitsForThePendingPreview) {
   std::vector<std::string> order;
   RenameEngine::sharedInstance().setPipelineBuilder(
-      RenameEngine::Pipeline::Preview, [&](ProcessingPipeline& p, auto&) { order.push_back("preview"); });
+      RenameEngine::Pipeline::Preview,
+      [&](ProcessingPipeline& p, auto&) { order.push_back("preview"); });
   RenameEngine::sharedInstance().setPipelineBuilder(
-      RenameEngine::Pipeline::Renaming, [&](ProcessingPipeline& p, auto&) { order.push_back("rename"); });
+      RenameEngine::Pipeline::Renaming,
+      [&](ProcessingPipeline& p, auto&) { order.push_back("rename"); });
   velmora::testing::writeFile(folder + "/b", "");
   useSteps({"Remove vowels"});
   controller().addFilePaths({folder + "/b"}, true);
@@ -230,7 +234,8 @@ TEST_F(ControllerTest, RefusedItemsAreReportedOnce) {
   controller().addFilePaths({folder + "/A"}, true);
   const auto refused = controller().addFilePaths({folder + "/A/x", folder + "/missing"}, true);
   EXPECT_EQ(2u, refused.size());
-  EXPECT_EQ(1, std::count(ui.calls.begin(), ui.calls.end(), "alert Some files could not be added."));
+  EXPECT_EQ(1,
+            std::count(ui.calls.begin(), ui.calls.end(), "alert Some files could not be added."));
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ class CliTest : public ::testing::Test {
   std::string folder;
 };
 
-const std::vector<std::string> kUnderscoreToDash{"--step", "Replace characters", "--set",
-                                                 "replaceCharacters0=_", "--set", "with0=-"};
+const std::vector<std::string> kUnderscoreToDash{
+    "--step", "Replace characters", "--set", "replaceCharacters0=_", "--set", "with0=-"};
 
 std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -86,7 +86,8 @@ TEST_F(CliTest, PreviewShowsChangedItemsAndTheStatisticsLine) {
 
 TEST_F(CliTest, JsonLinesCarryScriptsAndEscapeBytesThatAreNotUtf8) {
   touch("x_\xff.txt");
-  const Result r = runCli(with(with({"preview", "--json"}, kUnderscoreToDash), {"x_\xff.txt"}), folder);
+  const Result r =
+      runCli(with(with({"preview", "--json"}, kUnderscoreToDash), {"x_\xff.txt"}), folder);
   EXPECT_EQ(0, r.status) << r.err;
   EXPECT_NE(std::string::npos, r.out.find("\"name\":\"x_\\udcff.txt\""));
   EXPECT_NE(std::string::npos, r.out.find("\"newName\":\"x-\\udcff.txt\""));
@@ -98,8 +99,8 @@ TEST_F(CliTest, JsonLinesCarryScriptsAndEscapeBytesThatAreNotUtf8) {
 TEST_F(CliTest, ValuesTakeTheTypeOfTheParameter) {
   touch("2019 trip.txt");
   // Text keys keep the text as written, even when it looks like a number.
-  Result r = runCli({"--step", "Replace characters", "--set", "replaceCharacters0=2",
-                     "--set", "with0=3", "2019 trip.txt"},
+  Result r = runCli({"--step", "Replace characters", "--set", "replaceCharacters0=2", "--set",
+                     "with0=3", "2019 trip.txt"},
                     folder);
   EXPECT_EQ("2019 trip.txt \xe2\x86\x92 3019 trip.txt\n", r.out);
   struct Case {

@@ -113,7 +113,9 @@ TEST_F(ConflictTest, NamesOfSiblingsAndCaseAreRespected) {
   settings().setShouldProcessFolders(1);
   // No dot: at the end; a leading dot only: in front.
   EXPECT_EQ((std::vector<std::string>{"READMEa", "READMEb", "a.profile", "b.profile"}),
-            resolve({{"README", false, 1}, {"README", false, 2}, {".profile", false, 1},
+            resolve({{"README", false, 1},
+                     {"README", false, 2},
+                     {".profile", false, 1},
                      {".profile", false, 2}}));
   // Composed and decomposed forms are different names here.
   EXPECT_EQ((std::vector<std::string>{"caf\xc3\xa9", "cafe\xcc\x81"}),
@@ -131,8 +133,8 @@ TEST_F(ConflictTest, LettersGoOnAfterZWithBa) {
 }
 
 TEST(Distinguishers, BaseTwentySixLetters) {
-  const std::pair<std::uint64_t, const char*> cases[] = {
-      {0, "A"}, {25, "Z"}, {26, "BA"}, {27, "BB"}, {675, "ZZ"}, {676, "BAA"}};
+  const std::pair<std::uint64_t, const char*> cases[] = {{0, "A"},   {25, "Z"},   {26, "BA"},
+                                                         {27, "BB"}, {675, "ZZ"}, {676, "BAA"}};
   for (const auto& [n, letters] : cases) {
     EXPECT_EQ(letters, ResolveFileNameConflictsStage::uNumToAlpha(n));
   }

@@ -101,8 +101,8 @@ TEST_F(RenameEngineTest, PreviewRequestsBehindARunningRenameGiveOnePreview) {
   // The continue variant: progress window around the run, then reload, then the summary.
   const std::vector<std::string> renameCalls(controller.calls.begin(),
                                              controller.calls.begin() + 4);
-  EXPECT_EQ((std::vector<std::string>{"startProgressWindow", "stopProgressWindow",
-                                      "reloadPreview", "showCompletionDialog"}),
+  EXPECT_EQ((std::vector<std::string>{"startProgressWindow", "stopProgressWindow", "reloadPreview",
+                                      "showCompletionDialog"}),
             renameCalls);
 }
 
@@ -126,8 +126,8 @@ TEST_F(RenameEngineTest, RenamingVariantsEndAsAsked) {
   controller.calls.clear();
   engine().processFileListPipeline(controller.progress, 2, true, "/tmp/list.txt");
   ASSERT_TRUE(waitForEngine());
-  EXPECT_EQ((std::vector<std::string>{"startProgressWindow", "stopProgressWindow",
-                                      "refreshPreview", "showFileListSavingCompletionDialog 2"}),
+  EXPECT_EQ((std::vector<std::string>{"startProgressWindow", "stopProgressWindow", "refreshPreview",
+                                      "showFileListSavingCompletionDialog 2"}),
             controller.calls);
 }
 

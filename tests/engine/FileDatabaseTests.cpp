@@ -53,8 +53,8 @@ TEST_F(FileDatabaseTest, TheStoreSettingChoosesMemoryFromTheStart) {
 TEST_F(FileDatabaseTest, ClearingGivesAFreshStoreWithOneZeroControlRecord) {
   testing::ScriptedController controller;
   store::ObjectContext* main = controller.managedObjectContext();
-  auto control = main->executeFetchRequest(FetchRequest(Entity::EngineControl))
-                     .at<store::EngineControl>(0);
+  auto control =
+      main->executeFetchRequest(FetchRequest(Entity::EngineControl)).at<store::EngineControl>(0);
   control->setTotalNumberOfFiles(12);
   main->insert<store::SourceItem>(Entity::SourceItem)->setPath("/a");
   ASSERT_TRUE(main->save());

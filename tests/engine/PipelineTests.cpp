@@ -5,13 +5,13 @@
 
 #include "engine/CleanUpStages.h"
 #include "engine/EngineErrors.h"
+#include "engine/ProcessingErrorsManager.h"
 #include "engine/ProcessingPipeline.h"
+#include "engine/ProgressInfo.h"
+#include "engine/ScriptedController.h"
 #include "engine/store/ObjectContext.h"
 #include "engine/store/Records.h"
 #include "engine/store/StoreCoordinator.h"
-#include "engine/ProcessingErrorsManager.h"
-#include "engine/ProgressInfo.h"
-#include "engine/ScriptedController.h"
 #include "platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
 
@@ -170,7 +170,8 @@ TEST_F(PipelineTest, AnExceptionOnTheMemoryStoreEndsTheApplicationWithAReport) {
   platform::UserDefaults::standard().setInteger("store", 1);
   ProcessingPipeline pipeline;
   pipeline.setProgressInfo(&controller.progress);
-  add(pipeline, [](auto&, auto&) -> bool { throw InternalInconsistency("no EngineControl found!"); });
+  add(pipeline,
+      [](auto&, auto&) -> bool { throw InternalInconsistency("no EngineControl found!"); });
 
   EXPECT_FALSE(runOnWorker(pipeline));
   EXPECT_TRUE(pipeline.endedApplication());

@@ -38,9 +38,9 @@ class PreviewTest : public testing::EngineTest, public ::testing::WithParamInter
   void useSteps(const std::vector<Step>& steps) {
     PlistValue::Array array;
     for (const Step& step : steps) {
-      array.push_back(PlistValue(PlistValue::Dictionary{
-          {"action name", PlistValue(step.action)},
-          {"action parameter list", PlistValue(step.parameters)}}));
+      array.push_back(PlistValue(
+          PlistValue::Dictionary{{"action name", PlistValue(step.action)},
+                                 {"action parameter list", PlistValue(step.parameters)}}));
     }
     const ParameterList flat{{"composite actions array", PlistValue(array)},
                              {"currentActionIndex", PlistValue(0)}};
@@ -74,7 +74,8 @@ class PreviewTest : public testing::EngineTest, public ::testing::WithParamInter
 };
 
 ParameterList replace(const char* characters, const char* with) {
-  return {{"replaceCharacters0", PlistValue(characters)}, {"with0", PlistValue(with)},
+  return {{"replaceCharacters0", PlistValue(characters)},
+          {"with0", PlistValue(with)},
           {"fragmentSelection", PlistValue(0)}};
 }
 
@@ -86,8 +87,8 @@ TEST_P(PreviewTest, StepsComposeAndColonsBecomeSlashes) {
   // The second step sees the first step's result.
   useSteps({{"Replace characters", replace("a", "b")}, {"Replace characters", replace("b", ":")}});
   preview();
-  EXPECT_EQ((std::map<std::string, std::pair<std::string, bool>>{
-                {"alpha.txt", {"/lph/.txt", true}}, {"beta.txt", {"/et/.txt", true}}}),
+  EXPECT_EQ((std::map<std::string, std::pair<std::string, bool>>{{"alpha.txt", {"/lph/.txt", true}},
+                                                                 {"beta.txt", {"/et/.txt", true}}}),
             names());
   EXPECT_EQ(2u, needRenaming());
   EXPECT_EQ(1, controller.count("refreshPreview"));
@@ -97,7 +98,8 @@ TEST_P(PreviewTest, StepsComposeAndColonsBecomeSlashes) {
   useSteps({{"Replace characters", replace("t", "T")}});
   preview();
   EXPECT_EQ("alpha.TxT", names()["alpha.txt"].first);
-  EXPECT_EQ(2u, controller.managedObjectContext()->countForFetchRequest(FetchRequest(Entity::File)));
+  EXPECT_EQ(2u,
+            controller.managedObjectContext()->countForFetchRequest(FetchRequest(Entity::File)));
 }
 
 TEST_P(PreviewTest, InactiveStepsLeaveNamesAlone) {

@@ -165,7 +165,9 @@ TEST_P(ReadingTest, ManualOrderKeepsRisingAndBigReadsCommitOnTheWay) {
   store::FetchRequest last(Entity::File);
   last.sortDescriptors.push_back({"manualOrder", false, false});
   last.fetchLimit = 1;
-  EXPECT_GT(controller.managedObjectContext()->executeFetchRequest(last).at<store::FileMO>(0)
+  EXPECT_GT(controller.managedObjectContext()
+                ->executeFetchRequest(last)
+                .at<store::FileMO>(0)
                 ->manualOrder(),
             before);
   EXPECT_EQ(5004u, RenameEngine::sharedInstance().totalNumberOfFilesSelectedOrNot(

@@ -16,8 +16,8 @@ class StoreTest : public ::testing::TestWithParam<StoreKind> {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(coordinator.addStore(GetParam(), makeTemporaryFolder("store") + "/vlmr9.db",
-                                     &error))
+    ASSERT_TRUE(
+        coordinator.addStore(GetParam(), makeTemporaryFolder("store") + "/vlmr9.db", &error))
         << error;
     context = coordinator.newContext();
   }
@@ -122,9 +122,10 @@ TEST_P(StoreTest, RenamingOrderLinksKeepBothSides) {
 
   context->deleteObject(*b2);
   ASSERT_TRUE(context->save());
-  auto c2 = context->executeFetchRequest(
-                        FetchRequest(Entity::File, Predicate::equal("fullPath", "/c"), 1))
-                .at<FileMO>(0);
+  auto c2 =
+      context
+          ->executeFetchRequest(FetchRequest(Entity::File, Predicate::equal("fullPath", "/c"), 1))
+          .at<FileMO>(0);
   EXPECT_EQ(nullptr, c2->cannotBeRenamedBefore());
 }
 
@@ -143,8 +144,9 @@ TEST_P(StoreTest, ValuesAreBoundNeverPastedIntoQueries) {
   EXPECT_TRUE(none.empty());
   EXPECT_NE(std::string::npos, error.find("no such key"));
   // A GhostNode has no File attributes.
-  EXPECT_TRUE(context->executeFetchRequest(
-                     FetchRequest(Entity::GhostNode, Predicate::equal("finalName", "a")), &error)
+  EXPECT_TRUE(context
+                  ->executeFetchRequest(
+                      FetchRequest(Entity::GhostNode, Predicate::equal("finalName", "a")), &error)
                   .empty());
 }
 
@@ -192,10 +194,14 @@ TEST_P(StoreTest, SavesMergeIntoAnotherContextWithStoreValuesWinning) {
   auto doomed = insertFile(*context, "/doomed");
   ASSERT_TRUE(context->save());
 
-  auto seen = mainContext->executeFetchRequest(
-      FetchRequest(Entity::File, Predicate::equal("fullPath", "/old"), 1)).at<FileMO>(0);
-  auto seenDoomed = mainContext->executeFetchRequest(
-      FetchRequest(Entity::File, Predicate::equal("fullPath", "/doomed"), 1)).at<FileMO>(0);
+  auto seen =
+      mainContext
+          ->executeFetchRequest(FetchRequest(Entity::File, Predicate::equal("fullPath", "/old"), 1))
+          .at<FileMO>(0);
+  auto seenDoomed = mainContext
+                        ->executeFetchRequest(
+                            FetchRequest(Entity::File, Predicate::equal("fullPath", "/doomed"), 1))
+                        .at<FileMO>(0);
   seen->setName("unsaved here");
   file->setName("saved there");
   context->deleteObject(*doomed);

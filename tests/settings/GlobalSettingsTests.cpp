@@ -85,11 +85,13 @@ TEST(ItemFilter, FollowsTheThreeSwitches) {
   }
   auto settings = BaseAction::make<VLMRGlobalPreferencesPseudoAction>();
   settings->setShouldProcessFiles(0);
-  EXPECT_EQ("root == 1",
-            FilterManager::currentFilterPredicateIncludingAllFilesAndFolders(*settings).description());
+  EXPECT_EQ(
+      "root == 1",
+      FilterManager::currentFilterPredicateIncludingAllFilesAndFolders(*settings).description());
   settings->setShouldProcessSubfolders(1);
-  EXPECT_EQ("YES == YES",
-            FilterManager::currentFilterPredicateIncludingAllFilesAndFolders(*settings).description());
+  EXPECT_EQ(
+      "YES == YES",
+      FilterManager::currentFilterPredicateIncludingAllFilesAndFolders(*settings).description());
 }
 
 }  // namespace

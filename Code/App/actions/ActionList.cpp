@@ -57,7 +57,8 @@ void ActionList::resetSharedActionListForTesting() {
 
 ActionList::ActionList(const std::string& resourcesFolder) : resourcesFolder_(resourcesFolder) {
   const PlistValue mapping = readResource(resourcesFolder, "actionNameToNibFileMapping");
-  if (const PlistValue::Dictionary* entries = mapping.dictionaryValue()) nameToNibMapping = *entries;
+  if (const PlistValue::Dictionary* entries = mapping.dictionaryValue())
+    nameToNibMapping = *entries;
   nameArray_ = stringsOf(readResource(resourcesFolder, "popUpIndexToNameMapping"));
   popUpMenuItemsArray = stringsOf(readResource(resourcesFolder, "actionPopUpMenuItems"));
   categoryPopUpMenuItems_ = stringsOf(readResource(resourcesFolder, "categoryPopUpMenuItems"));
@@ -125,13 +126,13 @@ int ActionList::getFirstActionIndexForCategoryIndex(int categoryIndex) const {
   if (categoryIndex < 0 || categoryIndex >= static_cast<int>(categoryToActionMapping_.size())) {
     return -1;
   }
-  const std::vector<int>& actions = categoryToActionMapping_[static_cast<std::size_t>(categoryIndex)];
+  const std::vector<int>& actions =
+      categoryToActionMapping_[static_cast<std::size_t>(categoryIndex)];
   return actions.empty() ? -1 : actions.front();
 }
 
 std::vector<std::string> ActionList::getItemNamesForCategory(int categoryIndex) const {
-  if (categoryIndex < 0 ||
-      categoryIndex >= static_cast<int>(categoryToActionNamesMapping.size())) {
+  if (categoryIndex < 0 || categoryIndex >= static_cast<int>(categoryToActionNamesMapping.size())) {
     return {};
   }
   return categoryToActionNamesMapping[static_cast<std::size_t>(categoryIndex)];

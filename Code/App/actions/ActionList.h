@@ -45,13 +45,13 @@ class ActionList final {
 
   std::string popUpMenuItemStringForName(std::string_view name) const;  // "Error" if unknown
   int popUpMenuIndexForName(std::string_view name) const;               // -1 if unknown
-  std::string nameForPopUpIndex(int index) const;                        // "" if out of range
+  std::string nameForPopUpIndex(int index) const;                       // "" if out of range
   const std::vector<std::string>& nameArray() const { return nameArray_; }
   const std::vector<std::string>& popUpMenuItems() const { return popUpMenuItemsArray; }
   const std::vector<std::string>& categoryPopUpMenuItems() const { return categoryPopUpMenuItems_; }
   int count() const { return static_cast<int>(nameArray_.size()); }
 
-  int translateActionIndexToCategoryIndex(int actionIndex) const;  // -1 if out of range
+  int translateActionIndexToCategoryIndex(int actionIndex) const;    // -1 if out of range
   int getFirstActionIndexForCategoryIndex(int categoryIndex) const;  // -1 for none
   std::vector<std::string> getItemNamesForCategory(int categoryIndex) const;
   const std::vector<std::vector<int>>& categoryToActionMapping() const {
@@ -75,7 +75,7 @@ class ActionList final {
   std::vector<std::vector<std::string>> categoryToActionNamesMapping;
   std::vector<int> actionToCategoryMapping_;
 
-  std::mutex creationLock_;  // serialises creation requests from other threads
+  std::mutex creationLock_;                      // serialises creation requests from other threads
   std::function<void(BaseAction&)> subscriber_;  // main thread
 };
 

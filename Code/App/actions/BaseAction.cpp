@@ -194,8 +194,8 @@ icu::UnicodeString BaseRenameAction::processName(const icu::UnicodeString&, cons
 }
 
 icu::UnicodeString BaseRenameAction::processName(const icu::UnicodeString& name,
-                                                 const std::string& path,
-                                                 const InputContext& input, OutputContext&) {
+                                                 const std::string& path, const InputContext& input,
+                                                 OutputContext&) {
   return processName(name, path, input);
 }
 

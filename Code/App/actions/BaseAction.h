@@ -1,13 +1,13 @@
 #pragma once
 
+#include <unicode/unistr.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include <unicode/unistr.h>
 
 #include "actions/ActionContexts.h"
 #include "platform/PlistValue.h"

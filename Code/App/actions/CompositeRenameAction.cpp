@@ -62,20 +62,19 @@ int CompositeRenameAction::getCurrentActionIndexAsInt() {
 void CompositeRenameAction::setCurrentActionIndex(const PlistValue& index) {
   if (index.isNone()) throw InternalInconsistency("setCurrentActionIndex must not be null!");
   const int last = std::max(0, static_cast<int>(actionList.size()) - 1);
-  const int clamped =
-      static_cast<int>(std::clamp<std::int64_t>(index.integerValue(), 0, last));
+  const int clamped = static_cast<int>(std::clamp<std::int64_t>(index.integerValue(), 0, last));
   dic["currentActionIndex"] = PlistValue(clamped);
-  for (const char* key : {"currentActionIndex", "transientActionIndex", "categoryItem",
-                          "fragmentSelection"}) {
+  for (const char* key :
+       {"currentActionIndex", "transientActionIndex", "categoryItem", "fragmentSelection"}) {
     notify(key);
   }
 }
 
 int CompositeRenameAction::transientActionIndex() {
   BaseAction* current = getCurrentAction();
-  return current != nullptr ? ActionList::sharedActionList().popUpMenuIndexForName(
-                                  current->actionName())
-                            : -1;
+  return current != nullptr
+             ? ActionList::sharedActionList().popUpMenuIndexForName(current->actionName())
+             : -1;
 }
 
 void CompositeRenameAction::setTransientActionIndex(int actionMenuIndex) {

@@ -54,7 +54,8 @@ void ErrorReportManager::writeErrorReportWithString(const std::string& body,
   const std::time_t now = std::time(nullptr);
   char date[64] = "";
   std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S %z", std::localtime(&now));
-  std::string report = title + platform::formatString("Version: %@ Time: %@\n\n", VELMORA_VERSION, date);
+  std::string report =
+      title + platform::formatString("Version: %@ Time: %@\n\n", VELMORA_VERSION, date);
   report += body;
 
   const std::string path = reportPath();

@@ -26,9 +26,7 @@ class UserInterface {
   // One of the information dialogs that can be switched off ("No Files Selected Info Dialog",
   // "Inconsistent Settings Dialog", ...). Returns 1 ok, 2 cancel, 3 help; sets dontShowAgain
   // when the user ticked the check box.
-  virtual int showInformationDialog(const std::string& window, bool& dontShowAgain) {
-    return 1;
-  }
+  virtual int showInformationDialog(const std::string& window, bool& dontShowAgain) { return 1; }
   // A confirmation before a rename ("rename"), a swap ("swap"), a name cycle ("cycle") or after
   // a failed rename ("problem"), with the values the dialog shows; returns an answer code.
   virtual int confirm(const std::string& kind, const platform::PlistValue::Dictionary& context) {

@@ -36,8 +36,8 @@ ComputeProvisionalNamesStage::ComputeProvisionalNamesStage() = default;
 ComputeProvisionalNamesStage::~ComputeProvisionalNamesStage() = default;
 
 std::string ComputeProvisionalNamesStage::stageTextForStep(int index) {
-  static const char* const kOrdinals[] = {"first",   "second", "third",  "fourth", "fifth",
-                                          "sixth",   "seventh", "eight", "ninth"};
+  static const char* const kOrdinals[] = {"first", "second",  "third", "fourth", "fifth",
+                                          "sixth", "seventh", "eight", "ninth"};
   if (index >= 0 && index < 9) {
     return std::string("Applying ") + kOrdinals[index] + " renaming action...";
   }
@@ -70,7 +70,8 @@ bool ComputeProvisionalNamesStage::process() {
   compositeAction = BaseAction::make<CompositeRenameAction>();
   compositeAction->setFlatParameterList(&flat);
 
-  const int steps = compositeAction->getActionDictionaryList().empty() ? 0 : compositeAction->count();
+  const int steps =
+      compositeAction->getActionDictionaryList().empty() ? 0 : compositeAction->count();
   for (int i = 0; i < steps; ++i) {
     BaseAction* step = compositeAction->actionAtIndex(i);
     if (step != nullptr && step->getParamInt("active", 0) == 1) processForActionIndex(i);
@@ -98,10 +99,11 @@ void ComputeProvisionalNamesStage::processForActionIndex(int index) {
     if (sortBased != nullptr) {
       if (!sortBased->shouldUseGlobalSorting()) {
         perFolder = true;
-        store::FetchResults folders = context->executeFetchRequest(FetchRequest(
-            Entity::Node,
-            Predicate::notEqual("secondaryStageFlag", flag) && Predicate::equal("treatAsFolder", true),
-            1));
+        store::FetchResults folders = context->executeFetchRequest(
+            FetchRequest(Entity::Node,
+                         Predicate::notEqual("secondaryStageFlag", flag) &&
+                             Predicate::equal("treatAsFolder", true),
+                         1));
         std::shared_ptr<store::Node> folder = folders.at<store::Node>(0);
         if (folder == nullptr) break;
         folder->setSecondaryStageFlag(flag);
@@ -161,16 +163,18 @@ void ComputeProvisionalNamesStage::handleRecord(store::FileMO& file, BaseAction&
     OutputContext output = getOutputContextForFilePath(
         fullPath, platform::fromFileSystemBytes(current), action, rank, record);
     newName = platform::toFileSystemBytes(output.newName.value_or(icu::UnicodeString()));
-    file.setNameChangeScript(output.nameChangeScript
-                                 ? std::optional<std::string>(encodeChangeScript(*output.nameChangeScript))
-                                 : std::nullopt);
+    file.setNameChangeScript(
+        output.nameChangeScript
+            ? std::optional<std::string>(encodeChangeScript(*output.nameChangeScript))
+            : std::nullopt);
     file.setFinalNameChangeScript(
         output.finalNameChangeScript
             ? std::optional<std::string>(encodeChangeScript(*output.finalNameChangeScript))
             : std::nullopt);
     if (output.regex) {
       for (int g = 0; g < 6; ++g) {
-        file.setRegex(g + 1, platform::toFileSystemBytes((*output.regex)[static_cast<std::size_t>(g)]));
+        file.setRegex(g + 1,
+                      platform::toFileSystemBytes((*output.regex)[static_cast<std::size_t>(g)]));
       }
     }
     ++rank;

@@ -19,9 +19,7 @@ FileDatabase::FileDatabase(ErrorReporter showError) : showError_(std::move(showE
 
 FileDatabase::~FileDatabase() { clear(); }
 
-std::string FileDatabase::storePath() {
-  return platform::applicationSupportFolder() + "/vlmr9.db";
-}
+std::string FileDatabase::storePath() { return platform::applicationSupportFolder() + "/vlmr9.db"; }
 
 store::StoreCoordinator* FileDatabase::persistentStoreCoordinator() {
   std::lock_guard lock(persistentStoreCreationToken);

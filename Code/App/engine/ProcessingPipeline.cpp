@@ -148,7 +148,8 @@ void ProcessingPipeline::handleException(const std::string& stageName, const std
   if (engine.migrateToInMemoryStoreOnTheFly(*context)) {
     context = nullptr;
     ownedContext_.reset();
-    if (controller != nullptr) platform::MainThread::postAndWait([&] { controller->updatePreview(); });
+    if (controller != nullptr)
+      platform::MainThread::postAndWait([&] { controller->updatePreview(); });
     end = AttemptEnd::SurvivedException;
     return;
   }
@@ -163,9 +164,9 @@ void ProcessingPipeline::handleException(const std::string& stageName, const std
         "Quit");
   });
   // No stack trace is collected; the body carries the stage, the exception and its reason.
-  const std::string body =
-      platform::formatString("Exception caught in the %@ stage of ProcessingPipeline:\n%@: %@\n%@\n\n",
-                             stageName, name, reason, std::string());
+  const std::string body = platform::formatString(
+      "Exception caught in the %@ stage of ProcessingPipeline:\n%@: %@\n%@\n\n", stageName, name,
+      reason, std::string());
   const std::string title = platform::formatString(kReportPreface, "Velmora 9");
   platform::MainThread::postAndWait([&] {
     try {

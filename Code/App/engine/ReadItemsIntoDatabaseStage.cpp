@@ -75,9 +75,10 @@ bool ReadItemsIntoDatabaseStage::process() {
   }
   items = store::FetchResults();
 
-  const bool subfolders = EngineController::current() != nullptr &&
-                          EngineController::current()->globalSettings() != nullptr &&
-                          EngineController::current()->globalSettings()->shouldProcessSubfolders() == 1;
+  const bool subfolders =
+      EngineController::current() != nullptr &&
+      EngineController::current()->globalSettings() != nullptr &&
+      EngineController::current()->globalSettings()->shouldProcessSubfolders() == 1;
   FileManager& files = FileManager::sharedInstance();
   for (const auto& item : sourceItems) {
     const std::string path = item->path();

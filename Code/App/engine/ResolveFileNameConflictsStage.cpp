@@ -86,9 +86,9 @@ bool ResolveFileNameConflictsStage::process() {
     sortDescriptors.push_back(rule);
   }
 
-  const FetchRequest folders(processSubfolders ? Entity::Node : Entity::GhostNode,
-                             Predicate::equal("treatAsFolder", true) &&
-                                 Predicate::notEqual("stageFlag", flag));
+  const FetchRequest folders(
+      processSubfolders ? Entity::Node : Entity::GhostNode,
+      Predicate::equal("treatAsFolder", true) && Predicate::notEqual("stageFlag", flag));
   for (;;) {
     store::FetchResults batch = context->executeFetchRequest(folders);
     if (batch.empty()) break;
@@ -145,8 +145,7 @@ void ResolveFileNameConflictsStage::processFolder(store::Node& folder) {
       auto member = store::recordAs<store::FileMO>(object);
       if (member == nullptr) continue;
       const bool renamed = member->treatAsFolder() ? processFolders : processFiles;
-      const bool keeps =
-          (firstUnchanged && conflictCounter == 0) ? !kept : (!renamed && !kept);
+      const bool keeps = (firstUnchanged && conflictCounter == 0) ? !kept : (!renamed && !kept);
       const std::string finalName = member->finalName();
       std::string candidate = finalName;
       if (keeps) {
@@ -172,11 +171,11 @@ std::string ResolveFileNameConflictsStage::addDistinguisherToName(const std::str
     bool pre;
     bool letters;
   } kSchemes[] = {
-      {"(%lu)", true, false},  {"(%lu)", false, false},  {"(%@)", false, true},
-      {"(%02lu)", true, false}, {"(%02lu)", false, false}, {"(%03lu)", true, false},
-      {"(%03lu)", false, false}, {"%lu", true, false},     {"%lu", false, false},
-      {"%@", false, true},      {"%02lu", true, false},   {"%02lu", false, false},
-      {"%03lu", true, false},   {"%03lu", false, false},
+      {"(%lu)", true, false},    {"(%lu)", false, false},   {"(%@)", false, true},
+      {"(%02lu)", true, false},  {"(%02lu)", false, false}, {"(%03lu)", true, false},
+      {"(%03lu)", false, false}, {"%lu", true, false},      {"%lu", false, false},
+      {"%@", false, true},       {"%02lu", true, false},    {"%02lu", false, false},
+      {"%03lu", true, false},    {"%03lu", false, false},
   };
   // The settings never hold another scheme; fall back to the default one if they do.
   const auto& s = kSchemes[scheme >= 0 && scheme <= 13 ? scheme : 9];

@@ -48,9 +48,8 @@ bool SourceItemManager::addSourceItem(const std::string& path) {
   store::ObjectContext* context = mainContext();
   if (context == nullptr || !exists(path)) return false;
   context->lock();
-  const bool listed =
-      context->countForFetchRequest(
-          FetchRequest(Entity::SourceItem, Predicate::equal("path", path), 1)) > 0;
+  const bool listed = context->countForFetchRequest(
+                          FetchRequest(Entity::SourceItem, Predicate::equal("path", path), 1)) > 0;
   FileManager& files = FileManager::sharedInstance();
   const bool directory = !files.isFile(path);
   const bool containsListed =
@@ -73,16 +72,16 @@ void SourceItemManager::removeItem(const std::string& path) {
   store::ObjectContext* context = mainContext();
   if (context == nullptr) return;
   context->lock();
-  store::FetchResults items =
-      context->executeFetchRequest(FetchRequest(Entity::SourceItem, Predicate::equal("path", path), 1));
+  store::FetchResults items = context->executeFetchRequest(
+      FetchRequest(Entity::SourceItem, Predicate::equal("path", path), 1));
   if (items.empty()) {
     context->unlock();
     DLog("could not find the source item!!");
     return;
   }
   context->deleteObject(*items.at(0));
-  store::FetchResults records =
-      context->executeFetchRequest(FetchRequest(Entity::File, Predicate::equal("fullPath", path), 1));
+  store::FetchResults records = context->executeFetchRequest(
+      FetchRequest(Entity::File, Predicate::equal("fullPath", path), 1));
   if (auto record = records.at<store::FileMO>(0)) {
     std::shared_ptr<store::Node> parent = record->parent();
     if (parent != nullptr && parent->children().size() == 1) {

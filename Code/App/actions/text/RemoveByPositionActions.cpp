@@ -72,10 +72,11 @@ std::string RemoveFromEndAction::userDescription2() {
 
 ParameterList RemoveAnywhereAction::defaultParameters() const {
   ParameterList defaults = BaseRenameAction::defaultParameters();
-  for (const char* key : {"fromMode", "fromPosition", "fromWhichEndOfPosition", "fromWhichOccurence",
-                          "fromWhichEndOfOccurence", "toMode", "toPositionNumber",
-                          "toWhichEndOfPosition", "toOccurenceNumber", "toWhichEndOfOccurence",
-                          "removeNumberOfCharacters", "removeNumberOfCharactersFromWhichEnd"}) {
+  for (const char* key :
+       {"fromMode", "fromPosition", "fromWhichEndOfPosition", "fromWhichOccurence",
+        "fromWhichEndOfOccurence", "toMode", "toPositionNumber", "toWhichEndOfPosition",
+        "toOccurenceNumber", "toWhichEndOfOccurence", "removeNumberOfCharacters",
+        "removeNumberOfCharactersFromWhichEnd"}) {
     defaults[key] = PlistValue(0);
   }
   defaults["fromSearchTerm"] = PlistValue("");
@@ -102,7 +103,8 @@ void RemoveAnywhereAction::prepareParameters() {
   paramToSearchTerm = getParamString("toSearchTerm");
   paramToOccurenceMask = getParamInt("toIgnoreCase", 1) == 1 ? 1 : 0;
   paramRemoveNumberOfCharacters = getParamInt("removeNumberOfCharacters", 0);
-  paramRemoveNumberOfCharactersFromWhichEnd = getParamInt("removeNumberOfCharactersFromWhichEnd", 0);
+  paramRemoveNumberOfCharactersFromWhichEnd =
+      getParamInt("removeNumberOfCharactersFromWhichEnd", 0);
 }
 
 std::int32_t RemoveAnywhereAction::findOccurence(const icu::UnicodeString& name,
@@ -140,8 +142,7 @@ std::int64_t RemoveAnywhereAction::findFromPosition(const icu::UnicodeString& na
 std::int64_t RemoveAnywhereAction::findToPosition(const icu::UnicodeString& name,
                                                   std::int64_t fromPosition) const {
   const std::int64_t length = name.length();
-  const std::int64_t count =
-      paramRemoveNumberOfCharacters < 0 ? 0 : paramRemoveNumberOfCharacters;
+  const std::int64_t count = paramRemoveNumberOfCharacters < 0 ? 0 : paramRemoveNumberOfCharacters;
   switch (paramToMode) {
     case 0:
       return paramToWhichEndOfPosition == 0 ? paramToPositionNumber
@@ -189,8 +190,8 @@ icu::UnicodeString RemoveAnywhereAction::processName(const icu::UnicodeString& n
 std::string RemoveAnywhereAction::fromPhrase() const {
   if (paramFromMode == 1) {
     return std::string(paramFromWhichEndOfOccurence != 0 ? "the end of " : "the beginning of ") +
-           RenameActionHelper::descriptionForOccurrenceSearchMode(paramFromWhichOccurence) +
-           " \"" + toUtf8(paramFromSearchTerm) + "\"";
+           RenameActionHelper::descriptionForOccurrenceSearchMode(paramFromWhichOccurence) + " \"" +
+           toUtf8(paramFromSearchTerm) + "\"";
   }
   if (paramFromMode == 0) {
     return platform::formatString("position %d", paramFromPositionNumber) +
@@ -202,8 +203,8 @@ std::string RemoveAnywhereAction::fromPhrase() const {
 std::string RemoveAnywhereAction::toPhrase() const {
   if (paramToMode == 1) {
     return std::string(paramToWhichEndOfOccurence != 0 ? "the end of " : "the beginning of ") +
-           RenameActionHelper::descriptionForOccurrenceSearchMode(paramToOccurenceNumber) +
-           " \"" + toUtf8(paramToSearchTerm) + "\"";
+           RenameActionHelper::descriptionForOccurrenceSearchMode(paramToOccurenceNumber) + " \"" +
+           toUtf8(paramToSearchTerm) + "\"";
   }
   if (paramToMode == 0) {
     return platform::formatString("position %d", paramToPositionNumber) +

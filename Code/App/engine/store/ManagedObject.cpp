@@ -95,8 +95,8 @@ std::string ManagedObject::description() {
   const auto& columns = entity_.table->columns;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (entity_.columnForKey(columns[i].name) < 0) continue;
-    text += " " + std::string(columns[i].name) + " = " + get(static_cast<int>(i)).description() +
-            ";";
+    text +=
+        " " + std::string(columns[i].name) + " = " + get(static_cast<int>(i)).description() + ";";
   }
   return text + " }";
 }

@@ -57,7 +57,6 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
                 std::int64_t id);
 
  protected:
-
   const StoreValue& get(int column);
   void set(int column, StoreValue value);
   std::string getString(int column) { return get(column).bytes(); }

@@ -306,8 +306,7 @@ std::shared_ptr<ManagedObject> ObjectContext::objectWithId(std::int64_t id, Enti
   const EntityDescription& description = describe(entity);
   if (detail::isNodeTable(*description.table)) {
     // The record's class (File or GhostNode) is known only from its row.
-    std::vector<std::shared_ptr<ManagedObject>> loaded =
-        loadRecords(describe(Entity::Node), {id});
+    std::vector<std::shared_ptr<ManagedObject>> loaded = loadRecords(describe(Entity::Node), {id});
     return loaded.front();
   }
   std::shared_ptr<ManagedObject> object = makeRecord(entity, id);
@@ -429,8 +428,8 @@ std::vector<std::shared_ptr<Node>> ObjectContext::childrenOf(Node& node) {
       toLoad.push_back(id);
       continue;
     }
-    if (object->deleted_ || (!object->faulted_ && object->values_[node::kParent] !=
-                                                      StoreValue(node.objectId()))) {
+    if (object->deleted_ ||
+        (!object->faulted_ && object->values_[node::kParent] != StoreValue(node.objectId()))) {
       continue;  // deleted or moved elsewhere in this context
     }
     if (auto child = recordAs<Node>(object)) {
@@ -620,8 +619,8 @@ bool ObjectContext::save(std::string* error) {
   }
   SaveNotification notification;
   notification.context = this;
-  if (!detail::execute(db_, "BEGIN IMMEDIATE", &problem) ||
-      !writeChanges(notification, &problem) || !detail::execute(db_, "COMMIT", &problem)) {
+  if (!detail::execute(db_, "BEGIN IMMEDIATE", &problem) || !writeChanges(notification, &problem) ||
+      !detail::execute(db_, "COMMIT", &problem)) {
     detail::execute(db_, "ROLLBACK");
     DLog("save failed: %@", problem);
     if (error != nullptr) *error = problem;

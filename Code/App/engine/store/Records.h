@@ -60,7 +60,9 @@ class FileMO final : public Node {
   void setDiff(bool v) { set(node::kDiff, v); }
   // Compact JSON bytes; none while unset.
   std::optional<std::string> nameChangeScript() { return optionalBytes(node::kNameChangeScript); }
-  void setNameChangeScript(std::optional<std::string> v) { setOptional(node::kNameChangeScript, v); }
+  void setNameChangeScript(std::optional<std::string> v) {
+    setOptional(node::kNameChangeScript, v);
+  }
   std::optional<std::string> finalNameChangeScript() {
     return optionalBytes(node::kFinalNameChangeScript);
   }

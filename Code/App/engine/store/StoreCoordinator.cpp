@@ -44,8 +44,7 @@ void StoreCoordinator::closeKeeper() {
 bool StoreCoordinator::createSchema(sqlite3* db, std::string* error) {
   std::string sql;
   for (const TableDescription* table : allTables()) {
-    sql += "CREATE TABLE IF NOT EXISTS " + std::string(table->sqlName) +
-           " (id INTEGER PRIMARY KEY";
+    sql += "CREATE TABLE IF NOT EXISTS " + std::string(table->sqlName) + " (id INTEGER PRIMARY KEY";
     if (detail::isNodeTable(*table)) sql += ", kind INTEGER NOT NULL";
     for (const AttributeDescription& column : table->columns) {
       sql += ", " + detail::quoted(column.name) + " " + columnType(column.type);

@@ -74,8 +74,8 @@ class StoreCoordinator final {
   void closeKeeper();
 
   mutable std::mutex mutex_;
-  sqlite3* keeper_ = nullptr;  // guarded by mutex_; keeps a memory store alive
-  ConnectionTarget target_;    // guarded by mutex_
+  sqlite3* keeper_ = nullptr;           // guarded by mutex_; keeps a memory store alive
+  ConnectionTarget target_;             // guarded by mutex_
   StoreKind kind_ = StoreKind::SQLite;  // guarded by mutex_
   std::string path_;                    // guarded by mutex_
   std::atomic<std::uint64_t> generation_{1};

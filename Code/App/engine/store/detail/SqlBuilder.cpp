@@ -75,7 +75,8 @@ bool compileTerm(const EntityDescription& entity, const Predicate& p, CompiledQu
       return true;
     case Op::BeginsWith:
       q.sql += "substr(CAST(" + name + " AS BLOB), 1, ?) = ?";
-      q.bindings.push_back({StoreValue(static_cast<std::int64_t>(p.value().bytes().size())), false});
+      q.bindings.push_back(
+          {StoreValue(static_cast<std::int64_t>(p.value().bytes().size())), false});
       q.bindings.push_back({p.value(), true});
       return true;
     default:
@@ -85,9 +86,7 @@ bool compileTerm(const EntityDescription& entity, const Predicate& p, CompiledQu
 
 }  // namespace
 
-std::string quoted(std::string_view identifier) {
-  return "\"" + std::string(identifier) + "\"";
-}
+std::string quoted(std::string_view identifier) { return "\"" + std::string(identifier) + "\""; }
 
 bool isNodeTable(const TableDescription& table) { return table.sqlName == "node"; }
 
@@ -99,8 +98,8 @@ std::string selectColumns(const TableDescription& table) {
   return sql;
 }
 
-bool compileWhere(const EntityDescription& entity, const Predicate& predicate,
-                  CompiledQuery& query, std::string* error) {
+bool compileWhere(const EntityDescription& entity, const Predicate& predicate, CompiledQuery& query,
+                  std::string* error) {
   if (entity.kind != 0) {
     query.sql += "kind = ? AND ";
     query.bindings.push_back({StoreValue(entity.kind), false});

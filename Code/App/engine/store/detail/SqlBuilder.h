@@ -27,8 +27,8 @@ bool isNodeTable(const TableDescription& table);
 
 // WHERE clause (without the keyword) for the entity and predicate; false with *error when the
 // predicate names a key the entity does not have.
-bool compileWhere(const EntityDescription& entity, const Predicate& predicate,
-                  CompiledQuery& query, std::string* error);
+bool compileWhere(const EntityDescription& entity, const Predicate& predicate, CompiledQuery& query,
+                  std::string* error);
 bool compileOrderBy(const EntityDescription& entity, const std::vector<SortDescriptor>& sort,
                     std::string& sql, std::string* error);
 

@@ -67,9 +67,8 @@ int compareCaseInsensitive(void*, int lengthA, const void* a, int lengthB, const
 Statement::Statement(sqlite3* db, std::string_view sql) {
   const auto started = std::chrono::steady_clock::now();
   for (;;) {
-    const int rc =
-        sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
-                           SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+    const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
     if (rc == SQLITE_OK || !isContention(rc) ||
         std::chrono::steady_clock::now() - started > kBusyPatience) {
       return;
@@ -134,7 +133,8 @@ StoreValue Statement::columnValue(int i) const {
     case SQLITE_BLOB: {
       const void* data = sqlite3_column_blob(stmt_, i);
       const int size = sqlite3_column_bytes(stmt_, i);
-      return StoreValue(std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)));
+      return StoreValue(
+          std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)));
     }
     default:
       return StoreValue();
