@@ -153,6 +153,8 @@ TEST(ParameterLists, SingleCharacterFieldsKeepTheirFirstCodeUnit) {
   EXPECT_EQ("_", action->getParamUtf8("filler"));
   action->setValue(PlistValue(""), "filler");
   EXPECT_EQ(icu::UnicodeString(), action->limitTextFieldInputTo1Character("filler"));
+  action->setValue(PlistValue("\xf0\x9f\x98\x80x"), "filler");  // an emoji, then x
+  EXPECT_EQ("\xf0\x9f\x98\x80", toUtf8(action->limitTextFieldInputTo1Character("filler")));
 }
 
 TEST(ParameterLists, DefaultsAndDescription) {

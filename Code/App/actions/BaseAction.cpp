@@ -117,8 +117,10 @@ void BaseAction::setValue(const PlistValue& value, const std::string& key) {
 
 icu::UnicodeString BaseAction::limitTextFieldInputTo1Character(const std::string& key) {
   const icu::UnicodeString text = getParamString(key);
-  if (text.length() < 2) return text;
-  const icu::UnicodeString first(text, 0, 1);
+  // One code unit, or both halves of a surrogate pair: never half a character.
+  const int32_t firstLength = text.moveIndex32(0, 1);
+  if (text.length() <= firstLength) return text;
+  const icu::UnicodeString first(text, 0, firstLength);
   setValue(PlistValue(toUtf8(first)), key);
   return first;
 }

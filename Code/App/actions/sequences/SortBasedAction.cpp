@@ -8,6 +8,13 @@ namespace velmora {
 
 using platform::PlistValue;
 
+SortBasedAction::SortBasedAction() {
+  // usingManualSorting is derived from sortingMode, so its observers follow that key.
+  registerObserverForAllValues([this](BaseAction&, const std::string& key) {
+    if (key == "sortingMode") notify("usingManualSorting");
+  });
+}
+
 ParameterList SortBasedAction::defaultParameters() const {
   ParameterList defaults = BaseRenameAction::defaultParameters();
   defaults["sortingMode"] = PlistValue(10);

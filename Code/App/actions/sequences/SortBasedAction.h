@@ -21,6 +21,7 @@ class SortBasedAction : public BaseRenameAction {
   int getSortingMode() const;
   int getSortingMode2() const { return getParamInt("sortingMode2", 0); }
   bool shouldUseGlobalSorting() const { return getParamInt("sortEachFolderSeparately", 0) != 1; }
+  // Observers of "usingManualSorting" are told whenever "sortingMode" changes.
   bool usingManualSorting() const { return getParamInt("sortingMode", 0) == 13; }
   void activateManualSorting();
   void deactivateManualSortingIfNecessary();
@@ -29,6 +30,8 @@ class SortBasedAction : public BaseRenameAction {
   static const char* sortModeLabel(int mode);
 
  protected:
+  SortBasedAction();
+
   std::int32_t paramSortEachFolderSeparately = 0;
   std::int32_t paramSortingOrder = 10;
   std::int32_t paramSortingOrder2 = 0;

@@ -46,6 +46,9 @@ class ReplaceTextAction : public BaseRenameAction {
   icu::UnicodeString paramReplacementTerm;
   std::int32_t paramReplacementMode = 0;
   std::int32_t paramMask = 0;  // 1 ignores case, 0 the default comparison
+
+ private:
+  std::uint64_t preparedVersion_ = ~std::uint64_t{0};  // the parameters the fields hold
 };
 
 // The replacement with nothing.
@@ -83,6 +86,9 @@ class ReplaceAtFrontAction : public BaseRenameAction {
   icu::UnicodeString paramReplace;  // NFC
   icu::UnicodeString paramWith;
   std::int32_t paramMask = 0;
+
+ private:
+  std::uint64_t preparedVersion_ = ~std::uint64_t{0};  // the parameters the fields hold
 };
 
 class RemoveTextAtFrontAction final : public ReplaceAtFrontAction {
@@ -101,7 +107,7 @@ class RemoveTextAtFrontAction final : public ReplaceAtFrontAction {
 class ReplaceAtEndAction : public ReplaceAtFrontAction {
  public:
   std::string actionName() const override { return "Replace at end"; }
-  using BaseRenameAction::processName;
+  using ReplaceAtFrontAction::processName;
   icu::UnicodeString processName(const icu::UnicodeString& name, const std::string& path,
                                  const InputContext& input, OutputContext& output) override;
   std::string userDescription2() override;
