@@ -77,6 +77,7 @@ int TerminalUserInterface::showInformationDialog(const std::string& window, bool
 
 int TerminalUserInterface::confirm(const std::string& kind, const PlistValue::Dictionary& context) {
   if (kind == "problem") {
+    ++problemCount_;
     std::cerr << valueOf(context, "title") << ": " << valueOf(context, "message") << " ("
               << valueOf(context, "fullPath") << ")\n";
     if (!interactive_) return kConfirmAll;

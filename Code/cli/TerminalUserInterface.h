@@ -31,7 +31,8 @@ class TerminalUserInterface final : public UserInterface {
 
   void setInteractive(bool interactive) { interactive_ = interactive; }
   bool terminationRequested() const { return terminationRequested_; }
-  int errorCount() const { return errorCount_; }
+  // Items that failed: reported one by one, or listed at the end.
+  int errorCount() const { return errorCount_ + problemCount_; }
   bool stoppedByAnswer() const { return stoppedByAnswer_; }
   bool fileListSaved() const { return fileListSaved_; }
 
@@ -43,6 +44,7 @@ class TerminalUserInterface final : public UserInterface {
   const std::function<void()> terminate_;
   bool terminationRequested_ = false;
   int errorCount_ = 0;
+  int problemCount_ = 0;
   bool stoppedByAnswer_ = false;
   bool fileListSaved_ = false;
 };

@@ -115,13 +115,12 @@ void ResolveFileNameConflictsStage::processFolder(store::Node& folder) {
   // stays small; the members of a clash are loaded when it is resolved.
   std::unordered_map<std::string, std::vector<std::int64_t>> table;
   {
-    store::FetchResults children = context->executeFetchRequest(
-        FetchRequest(Entity::File, Predicate::relationshipEquals("parent", &folder)));
+    const std::vector<std::vector<store::StoreValue>> children = context->fetchValues(
+        FetchRequest(Entity::File, Predicate::relationshipEquals("parent", &folder)),
+        {"finalName"});
     table.reserve(children.size());
-    for (std::size_t i = 0; i < children.size(); ++i) {
-      if (auto child = children.at<store::FileMO>(i)) {
-        table[conflictKey(child->finalName())].push_back(child->objectId());
-      }
+    for (const auto& child : children) {
+      table[conflictKey(child[1].bytes())].push_back(child[0].toInteger());
     }
   }
   std::vector<std::vector<std::int64_t>> groups;

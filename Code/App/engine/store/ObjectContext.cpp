@@ -385,6 +385,54 @@ FetchResults ObjectContext::executeFetchRequest(const FetchRequest& request, std
   return FetchResults(this, &entity, std::move(ids));
 }
 
+std::vector<std::vector<StoreValue>> ObjectContext::fetchValues(const FetchRequest& request,
+                                                               const std::vector<std::string>& keys,
+                                                               std::string* error) {
+  std::vector<std::vector<StoreValue>> rows;
+  std::string problem;
+  if (!ensureConnection(&problem)) {
+    if (error != nullptr) *error = problem;
+    return rows;
+  }
+  const EntityDescription& entity = describe(request.entity);
+  detail::CompiledQuery query;
+  query.sql = "SELECT id";
+  for (const std::string& key : keys) {
+    if (entity.columnForKey(key) < 0) {
+      if (error != nullptr) *error = "entity " + std::string(entity.name) + " has no attribute \"" + key + "\"";
+      return rows;
+    }
+    query.sql += ", " + detail::quoted(key);
+  }
+  query.sql += " FROM " + std::string(entity.table->sqlName) + " WHERE ";
+  if (!detail::compileWhere(entity, request.predicate, query, &problem) ||
+      !detail::compileOrderBy(entity, request.sortDescriptors, query.sql, &problem)) {
+    DLog("fetch failed: %@", problem);
+    if (error != nullptr) *error = problem;
+    return rows;
+  }
+  if (request.fetchLimit > 0) {
+    query.sql += " LIMIT ?";
+    query.bindings.push_back({StoreValue(static_cast<std::int64_t>(request.fetchLimit)), false});
+  }
+  Statement* statement = statements_->get(query.sql, &problem);
+  if (statement == nullptr) {
+    if (error != nullptr) *error = problem;
+    return rows;
+  }
+  for (std::size_t i = 0; i < query.bindings.size(); ++i) {
+    statement->bind(static_cast<int>(i + 1), query.bindings[i].value, query.bindings[i].asBlob);
+  }
+  while (statement->step() == SQLITE_ROW) {
+    std::vector<StoreValue> row;
+    row.reserve(keys.size() + 1);
+    for (int c = 0; c <= static_cast<int>(keys.size()); ++c) row.push_back(statement->columnValue(c));
+    rows.push_back(std::move(row));
+  }
+  statement->reset();
+  return rows;
+}
+
 std::size_t ObjectContext::countForFetchRequest(const FetchRequest& request, std::string* error) {
   std::string problem;
   if (!ensureConnection(&problem)) {

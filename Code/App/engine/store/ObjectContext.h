@@ -54,6 +54,11 @@ class ObjectContext final {
   // empty result.
   FetchResults executeFetchRequest(const FetchRequest& request, std::string* error = nullptr);
   std::size_t countForFetchRequest(const FetchRequest& request, std::string* error = nullptr);
+  // The id and the given attributes of each matching record, without making records: for
+  // callers that only read a few values of many records. Row i holds the id, then the keys.
+  std::vector<std::vector<StoreValue>> fetchValues(const FetchRequest& request,
+                                                   const std::vector<std::string>& keys,
+                                                   std::string* error = nullptr);
 
   // Marks the record (and a node's children) for removal at the next save.
   void deleteObject(ManagedObject& object);
