@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,17 @@ class ScriptedController final : public EngineController {
     calls.push_back("showFileListSavingCompletionDialog " + std::to_string(format));
   }
   void updatePreview() override { calls.push_back("updatePreview"); }
+  // The renaming run's dialogs answer from `answers` (by dialog name, in order), then with
+  // defaultAnswer; each call is recorded in `calls` by its name and its values in `dialogs`.
+  void confirmRename(const DialogValues& values) override { answer("confirmRename", values); }
+  void confirmSwap(const DialogValues& values) override { answer("confirmSwap", values); }
+  void confirmNameCycle(const DialogValues& values) override { answer("confirmNameCycle", values); }
+  void reportProblem(const DialogValues& values) override { answer("reportProblem", values); }
+  void showITunesWarning() override { answer("showITunesWarning", {}); }
+  void showIPhotoWarning() override { answer("showIPhotoWarning", {}); }
+  int confirmationDialogChoice() const override { return choice; }
+  bool isSilentDroplet() const override { return silentDroplet; }
+
   void showCriticalAlert(const std::string& title, const std::string&,
                          const std::string& button) override {
     calls.push_back("alert " + title + " [" + button + "]");
@@ -60,6 +73,18 @@ class ScriptedController final : public EngineController {
     reportBody = body;
   }
   void terminateApplication() override { calls.push_back("terminate"); }
+
+  void answer(const std::string& dialog, const DialogValues& values) {
+    calls.push_back(dialog);
+    dialogs.push_back({dialog, values});
+    std::deque<int>& scripted = answers[dialog];
+    if (scripted.empty()) {
+      choice = defaultAnswer;
+    } else {
+      choice = scripted.front();
+      scripted.pop_front();
+    }
+  }
 
   int count(const std::string& call) const {
     int n = 0;
@@ -75,6 +100,11 @@ class ScriptedController final : public EngineController {
   std::vector<std::string> calls;   // main thread only
   std::vector<std::string> errors;  // problems shown to the user
   std::string reportBody;
+  std::map<std::string, std::deque<int>> answers;  // main thread only
+  int defaultAnswer = 1;
+  int choice = 1;
+  bool silentDroplet = false;
+  std::vector<std::pair<std::string, DialogValues>> dialogs;  // main thread only
 };
 
 // Each engine test starts with a main-thread run loop, empty settings and data folders, and a

@@ -133,7 +133,8 @@ void MainController::parameterChanged(BaseAction& action, const std::string& key
   if (key == "userDescription" || key == "userDescription2") return;
   const bool settings = &action == globalSettings_.get();
   bool ours = settings || &action == compositeAction_.get();
-  for (const auto& step : compositeAction_->getActionDictionaryList()) ours |= step.get() == &action;
+  for (const auto& step : compositeAction_->getActionDictionaryList())
+    ours |= step.get() == &action;
   if (!ours) return;
 
   if (settings && key == "lastAddDirectory") return;
@@ -141,7 +142,8 @@ void MainController::parameterChanged(BaseAction& action, const std::string& key
       (key == "currentActionIndex" || key == "transientActionIndex")) {
     return;  // the panel shows the new current step; names do not change
   }
-  if (isSortKey(key) || (settings && key == "automaticSorting")) lastActionThatWasPreviewed = nullptr;
+  if (isSortKey(key) || (settings && key == "automaticSorting"))
+    lastActionThatWasPreviewed = nullptr;
   initiateDelayedPreviewUpdate();
 }
 
@@ -162,13 +164,15 @@ std::vector<MainController::RefusedPath> MainController::addFilePaths(
       }
     } else if (VolumeChecker::sharedInstance().isPathOnReadOnlyVolume(folder)) {
       readOnly = true;
-      for (const std::string& path : group) refused.push_back({path, "it is on a read-only volume"});
+      for (const std::string& path : group)
+        refused.push_back({path, "it is on a read-only volume"});
     } else {
       for (const std::string& path : group) {
         if (!SourceItemManager::addSourceItem(path)) {
           failure = true;
-          refused.push_back({path, "it does not exist, is listed already, or is a folder that "
-                                   "holds listed items"});
+          refused.push_back({path,
+                             "it does not exist, is listed already, or is a folder that "
+                             "holds listed items"});
         }
       }
     }
@@ -344,6 +348,60 @@ bool MainController::createFileList(int format, bool onlyAffected, const std::st
   return true;
 }
 
+// ---- the renaming run's questions ----
+
+void MainController::askConfirmation(const std::string& kind, const DialogValues& values) {
+  confirmationDialogChoice_ = ui_ != nullptr ? ui_->confirm(kind, values) : kConfirmAll;
+}
+
+void MainController::confirmRename(const DialogValues& values) {
+  askConfirmation("rename", values);
+}
+void MainController::confirmSwap(const DialogValues& values) { askConfirmation("swap", values); }
+void MainController::confirmNameCycle(const DialogValues& values) {
+  askConfirmation("cycle", values);
+}
+void MainController::reportProblem(const DialogValues& values) {
+  askConfirmation("problem", values);
+}
+
+void MainController::showLibraryWarning(bool enabled, const std::string& title,
+                                        const std::string& text) {
+  confirmationDialogChoice_ = kConfirmOne;
+  if (!enabled) return;
+  if (ui_ == nullptr) {
+    confirmationDialogChoice_ = kConfirmStop;
+    return;
+  }
+  const int button = ui_->showAlert(title, platform::formatString(text, "Velmora 9"),
+                                    {"Continue", "Abort"}, false);
+  confirmationDialogChoice_ = button == 0 ? kConfirmOne : kConfirmStop;
+}
+
+void MainController::showITunesWarning() {
+  showLibraryWarning(
+      globalSettings_->shouldPreventAccidentalITunesLibraryDamage(),
+      "Renaming files in your iTunes Music Library may damage your music library.",
+      "%@ thinks that you might be attempting to change the names of music files that are "
+      "managed by iTunes.\n\niTunes uses the name and location of multimedia files to keep track "
+      "of them. Changing the names will result in iTunes no longer being able to find the files "
+      "and will break meta-information, such as playlists.\n\nYou should first export the files "
+      "you want to rename from iTunes, then rename them and finally re-import them back into "
+      "your iTunes library.");
+}
+
+void MainController::showIPhotoWarning() {
+  showLibraryWarning(
+      globalSettings_->shouldPreventAccidentalIPhotoLibraryDamage(),
+      "Renaming files in your iPhoto Library may damage your library.",
+      "%@ thinks that you might be attempting to change the names of files that are managed by "
+      "iPhoto.\n\niPhoto uses the name and location of multimedia files to keep track of them. "
+      "Changing the names will result in iPhoto no longer being able to find the files and will "
+      "break meta-information, such as slideshows.\n\nYou should first export the files you want "
+      "to rename from iPhoto, then rename them and finally re-import them back into your iPhoto "
+      "library.");
+}
+
 // ---- the steps ----
 
 void MainController::addAction() {
@@ -406,10 +464,11 @@ void MainController::stopProgressWindow() {
 }
 
 void MainController::scheduleLongRunCheck() {
-  longProcessingCheckTimer = platform::MainThread::scheduleTimer(kLongRunCheckInterval, false, [this] {
-    if (progress_->isLong() && ui_ != nullptr) ui_->showProgressBar();
-    scheduleLongRunCheck();
-  });
+  longProcessingCheckTimer =
+      platform::MainThread::scheduleTimer(kLongRunCheckInterval, false, [this] {
+        if (progress_->isLong() && ui_ != nullptr) ui_->showProgressBar();
+        scheduleLongRunCheck();
+      });
 }
 
 // ---- the end of the application ----

@@ -90,8 +90,9 @@ class MainController final : public EngineController {
   // refreshPreview.
   store::FetchRequest itemListRequest() const;
   std::string statisticsText() const { return statisticsText_; }
-  int confirmationDialogChoice() const { return confirmationDialogChoice_; }
-  bool isSilentDroplet() const { return false; }
+  int confirmationDialogChoice() const override { return confirmationDialogChoice_; }
+  // Droplets are not built yet: never silent.
+  bool isSilentDroplet() const override { return false; }
   bool isInDropletEditMode() const { return operationMode_ == 2; }
   bool currentlyShowingProgressTab() const { return currentlyShowingProgressTab_; }
 
@@ -104,6 +105,16 @@ class MainController final : public EngineController {
   void reloadPreview(RenameEngine& engine) override;
   void showFileListSavingCompletionDialog(int format) override;
   void updatePreview() override;
+
+  // The renaming run's questions, each through the user interface. Without one nobody can be
+  // asked: the confirmations answer 55 (go on without asking again), the library warnings 0
+  // (abort), so nothing in a media library is renamed unasked.
+  void confirmRename(const DialogValues& values) override;
+  void confirmSwap(const DialogValues& values) override;
+  void confirmNameCycle(const DialogValues& values) override;
+  void reportProblem(const DialogValues& values) override;
+  void showITunesWarning() override;
+  void showIPhotoWarning() override;
 
   int showNoFilesSelectedDialog();
   int showInconsistentSettingsDialog();
@@ -119,6 +130,8 @@ class MainController final : public EngineController {
   void parameterChanged(BaseAction& action, const std::string& key);
   void scheduleLongRunCheck();
   int showSuppressibleDialog(const std::string& window, const std::string& suppressionKey);
+  void askConfirmation(const std::string& kind, const DialogValues& values);
+  void showLibraryWarning(bool enabled, const std::string& title, const std::string& text);
 
   int operationMode_ = 0;
   int confirmationDialogChoice_ = 1;

@@ -58,7 +58,8 @@ void MainController::showCompletionDialog() {
     return;
   }
   if (!globalSettings_->shouldShowSummary()) return;
-  const std::uint64_t renamed = RenameEngine::sharedInstance().numberOfActuallyRenamedFiles(*context);
+  const std::uint64_t renamed =
+      RenameEngine::sharedInstance().numberOfActuallyRenamedFiles(*context);
   std::string title;
   if (renamed == 1) {
     title = "1 file name was changed.";

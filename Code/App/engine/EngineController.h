@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/PlistValue.h"
+
 namespace velmora {
 
 namespace store {
@@ -40,6 +42,26 @@ class EngineController {
   virtual void reloadPreview(RenameEngine& engine) = 0;
   virtual void showFileListSavingCompletionDialog(int format) = 0;
   virtual void updatePreview() = 0;
+
+  // The renaming run's questions. Each shows its dialog and returns when it was closed; the
+  // answer is then read from confirmationDialogChoice(): 1 go ahead (in the library warnings
+  // "Continue"), 55 go ahead and do not ask again in this run, 0 stop ("Abort"). The values:
+  //   confirmRename     path (the item's folder), fullPath (first item of a chain only),
+  //                     oldName, newName
+  //   confirmSwap       path, fullPathFirst, fullPathSecond, oldName, newName (the first item's)
+  //   confirmNameCycle  fullPath (the folder whose items go through temporary names)
+  //   reportProblem     title, message, fullPath (the item), path (its folder)
+  using DialogValues = platform::PlistValue::Dictionary;
+  virtual void confirmRename(const DialogValues& values) = 0;
+  virtual void confirmSwap(const DialogValues& values) = 0;
+  virtual void confirmNameCycle(const DialogValues& values) = 0;
+  virtual void reportProblem(const DialogValues& values) = 0;
+  // The media-library warnings; the answer is 1 (continue) or 0 (abort).
+  virtual void showITunesWarning() = 0;
+  virtual void showIPhotoWarning() = 0;
+  virtual int confirmationDialogChoice() const = 0;
+  // A droplet that renames without asking anything.
+  virtual bool isSilentDroplet() const = 0;
 
   // The end of a run that cannot go on: a critical alert with one button, an error report,
   // and the request to end the application (never an exit() from core code).

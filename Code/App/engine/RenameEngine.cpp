@@ -9,10 +9,13 @@
 #include "engine/ComputeProvisionalNamesStage.h"
 #include "engine/EngineController.h"
 #include "engine/EngineErrors.h"
+#include "engine/PerformRenameStage.h"
+#include "engine/PrepareForRenamingStage.h"
 #include "engine/ProcessingPipeline.h"
 #include "engine/ProgressInfo.h"
 #include "engine/ReadItemsIntoDatabaseStage.h"
 #include "engine/ResolveFileNameConflictsStage.h"
+#include "engine/SaveAsFileListStage.h"
 #include "engine/store/ObjectContext.h"
 #include "engine/store/Records.h"
 #include "engine/store/StoreCoordinator.h"
@@ -190,15 +193,16 @@ void RenameEngine::fileListThreadBody(ProgressInfo& progress, FileListRequest re
   if (terminating_.load()) return;
   std::unique_ptr<ProcessingPipeline> pipeline =
       buildPipeline(Pipeline::FileList, progress, request);
-  pipeline->process();
+  // False when the list could not be written; the user was told, and no success follows.
+  const bool saved = pipeline->process();
   if (pipeline->endedApplication()) {
     terminating_.store(true);
     return;
   }
-  onMainThread([&request](EngineController& c) {
+  onMainThread([&request, saved](EngineController& c) {
     c.stopProgressWindow();
     c.refreshPreview();
-    c.showFileListSavingCompletionDialog(request.format);
+    if (saved) c.showFileListSavingCompletionDialog(request.format);
   });
 }
 
@@ -226,10 +230,18 @@ void RenameEngine::addDefaultStages(Pipeline pipeline, ProcessingPipeline& targe
     case Pipeline::Renaming:
       target.addStage(std::make_unique<CleanUpProcessingErrorsStage>());
       target.addStage(std::make_unique<ResolveFileNameConflictsStage>());
+      target.addStage(std::make_unique<PrepareForRenamingStage>());
+      target.addStage(std::make_unique<PerformRenameStage>());
       break;
-    case Pipeline::FileList:
+    case Pipeline::FileList: {
       target.addStage(std::make_unique<ResolveFileNameConflictsStage>());
+      auto save = std::make_unique<SaveAsFileListStage>();
+      save->setFormat(request.format);
+      save->setShouldIncludeOnlyAffectedFiles(request.shouldIncludeOnlyAffectedFiles);
+      save->setPath(request.path);
+      target.addStage(std::move(save));
       break;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -408,6 +409,34 @@ bool FileManager::isImageFileName(std::string_view name) {
                  [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
   return std::find(std::begin(kImageExtensions), std::end(kImageExtensions), extension) !=
          std::end(kImageExtensions);
+}
+
+namespace {
+constexpr const char* kCommentAttribute = "user.xdg.comment";
+}  // namespace
+
+std::optional<std::string> FileManager::finderCommentForFileURL(const std::string& path) const {
+  // Most items carry no comment: one call with a small buffer answers almost every item.
+  char small[256];
+  ssize_t length = ::lgetxattr(path.c_str(), kCommentAttribute, small, sizeof small);
+  if (length >= 0) return std::string(small, static_cast<std::size_t>(length));
+  if (errno != ERANGE) return std::nullopt;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    length = ::lgetxattr(path.c_str(), kCommentAttribute, nullptr, 0);
+    if (length < 0) return std::nullopt;
+    std::string comment(static_cast<std::size_t>(length), '\0');
+    length = ::lgetxattr(path.c_str(), kCommentAttribute, comment.data(), comment.size());
+    if (length >= 0) {
+      comment.resize(static_cast<std::size_t>(length));
+      return comment;
+    }
+    if (errno != ERANGE) return std::nullopt;  // ERANGE: it grew meanwhile; ask again
+  }
+  return std::nullopt;
+}
+
+bool FileManager::changeFinderComment(const std::string& comment, const std::string& path) const {
+  return ::lsetxattr(path.c_str(), kCommentAttribute, comment.data(), comment.size(), 0) == 0;
 }
 
 }  // namespace velmora

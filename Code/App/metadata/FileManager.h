@@ -90,6 +90,13 @@ class FileManager final {
   // properties are read: JPEG, TIFF, PNG, WebP, HEIF/AVIF and the camera raw formats.
   static bool isImageFileName(std::string_view name);
 
+  // The item's file comment: the extended attribute "user.xdg.comment" of the item itself (a
+  // symbolic link's own, never its target's). None when it has none or it cannot be read.
+  std::optional<std::string> finderCommentForFileURL(const std::string& path) const;
+  // Sets the item's file comment; false when the file system refuses it (no extended
+  // attributes there, no permission, the item is gone).
+  bool changeFinderComment(const std::string& comment, const std::string& path) const;
+
  private:
   struct HiddenFileCache;
 
