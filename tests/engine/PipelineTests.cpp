@@ -249,3 +249,29 @@ TEST(ProgressInfoTest, TheTimerPublishesPendingTextsToObservers) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+class RenamingStandIn final : public ProcessingStage {
+ public:
+  bool changesItemsOnDisk() const override { return true; }
+};
+
+TEST_F(PipelineTest, AFailureAfterItemsWereRenamedIsNotRunAgain) {
+  ProcessingPipeline pipeline;
+  pipeline.setProgressInfo(&controller.progress);
+  pipeline.addStage(std::make_unique<RenamingStandIn>());
+  int attempts = 0;
+  add(pipeline, [&](auto&, auto&) -> bool {
+    ++attempts;
+    throw std::runtime_error("after the renames");
+  });
+  EXPECT_FALSE(runOnWorker(pipeline));
+  EXPECT_EQ(1, attempts);
+  EXPECT_EQ(0, controller.count("updatePreview"));
+  EXPECT_EQ(store::StoreKind::SQLite, controller.persistentStoreCoordinator()->storeKind());
+}
+
+}  // namespace
+}  // namespace velmora

@@ -32,6 +32,7 @@ class EngineController;
 class PerformRenameStage final : public ProcessingStage {
  public:
   explicit PerformRenameStage(RenameDisk& disk = RenameDisk::system());
+  bool changesItemsOnDisk() const override { return true; }
 
   // True, whether or not the run was stopped. An exception after the first change on disk is
   // caught here and ends the run with a report, since the records no longer describe the

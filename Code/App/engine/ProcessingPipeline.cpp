@@ -96,10 +96,12 @@ ProcessingPipeline::AttemptEnd ProcessingPipeline::runAttempt(bool& lastResult) 
   int stageNumber = 1;
   std::string stageName;
   AttemptEnd end = AttemptEnd::Finished;
+  bool itemsChanged = false;
   try {
     for (const std::unique_ptr<ProcessingStage>& stage : stages_) {
       const auto stageStarted = std::chrono::steady_clock::now();
       stageName = stage->stageName();
+      itemsChanged = itemsChanged || stage->changesItemsOnDisk();
       if (progressInfo != nullptr) {
         progressInfo->updateStageText(stage->stageDescription());
         progressInfo->updateCurrentItemNumber(0);
@@ -122,14 +124,33 @@ ProcessingPipeline::AttemptEnd ProcessingPipeline::runAttempt(bool& lastResult) 
     }
   } catch (const std::exception& e) {
     lastResult = false;
-    handleException(stageName, exceptionName(e), e.what(), end);
+    if (itemsChanged) {
+      endAfterItemsChanged(stageName, exceptionName(e), e.what(), end);
+    } else {
+      handleException(stageName, exceptionName(e), e.what(), end);
+    }
   } catch (...) {
     lastResult = false;
-    handleException(stageName, "UnknownException", "an exception of unknown type", end);
+    if (itemsChanged) {
+      endAfterItemsChanged(stageName, "UnknownException", "an exception of unknown type", end);
+    } else {
+      handleException(stageName, "UnknownException", "an exception of unknown type", end);
+    }
   }
   context = nullptr;
   ownedContext_.reset();
   return end;
+}
+
+void ProcessingPipeline::endAfterItemsChanged(const std::string& stageName,
+                                              const std::string& name, const std::string& reason,
+                                              AttemptEnd& end) {
+  // Items were renamed already: running the stages again from their records would rename
+  // from stale paths. The run ends here; the list is read again afterwards.
+  DLog("************************ Processing Pipeline Was Interrupted By Exception: %@ (%@)", name,
+       reason);
+  DLog("not repeated: the %@ stage ran after items were renamed", stageName);
+  end = AttemptEnd::Interrupted;
 }
 
 void ProcessingPipeline::handleException(const std::string& stageName, const std::string& name,

@@ -33,6 +33,8 @@ class ProcessingPipeline final : public ProcessingStage {
   AttemptEnd runAttempt(bool& lastResult);
   void handleException(const std::string& stageName, const std::string& name,
                        const std::string& reason, AttemptEnd& end);
+  void endAfterItemsChanged(const std::string& stageName, const std::string& name,
+                            const std::string& reason, AttemptEnd& end);
 
   std::vector<std::unique_ptr<ProcessingStage>> stages_;
   std::unique_ptr<store::ObjectContext> ownedContext_;

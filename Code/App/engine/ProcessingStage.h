@@ -26,6 +26,9 @@ class ProcessingStage {
   virtual std::string stageDescription() const { return "Processing..."; }
   // The class name, for the pipeline's timing lines and reports.
   std::string stageName() const;
+  // True for a stage that renames items: once it has run, the records no longer describe the
+  // disk, and a failure later in the pipeline must not run the pipeline again.
+  virtual bool changesItemsOnDisk() const { return false; }
 
   void setProgressInfo(ProgressInfo* progress) { progressInfo = progress; }
   void setManagedObjectContext(store::ObjectContext* c) { context = c; }

@@ -72,17 +72,17 @@ std::string padText(std::string text, const Conversion& conversion, bool applyPr
 template <typename T>
 std::string formatNumber(const Conversion& conversion, const char* lengthModifier, char kind,
                          T value) {
-  std::string spec = "%" + conversion.flags;
-  if (conversion.width >= 0) spec += std::to_string(conversion.width);
-  if (conversion.precision >= 0) spec += "." + std::to_string(conversion.precision);
-  spec += lengthModifier;
-  spec += kind;
+  std::string conversionText = "%" + conversion.flags;
+  if (conversion.width >= 0) conversionText += std::to_string(conversion.width);
+  if (conversion.precision >= 0) conversionText += "." + std::to_string(conversion.precision);
+  conversionText += lengthModifier;
+  conversionText += kind;
   char small[128];
-  const int length = std::snprintf(small, sizeof small, spec.c_str(), value);
+  const int length = std::snprintf(small, sizeof small, conversionText.c_str(), value);
   if (length < 0) return {};
   if (static_cast<size_t>(length) < sizeof small) return std::string(small, length);
   std::string large(static_cast<size_t>(length) + 1, '\0');
-  std::snprintf(large.data(), large.size(), spec.c_str(), value);
+  std::snprintf(large.data(), large.size(), conversionText.c_str(), value);
   large.resize(static_cast<size_t>(length));
   return large;
 }
