@@ -4,9 +4,9 @@
 #include <initializer_list>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "ActionTestSupport.h"
 #include "actions/ActionFactory.h"
 #include "actions/ActionList.h"
 #include "actions/BaseAction.h"
@@ -18,30 +18,15 @@ namespace velmora {
 namespace {
 
 using platform::PlistValue;
-using Parameters = std::vector<std::pair<std::string, PlistValue>>;
-
-// "(1,1)(2,1)" for ranges, "@3" for positions, "-" for a script the action did not write.
-std::string scriptText(const std::optional<ChangeScript>& script) {
-  if (!script) return "-";
-  std::string text;
-  for (const ChangeScriptEntry& entry : *script) {
-    if (entry.kind == ChangeScriptEntry::Kind::Position) {
-      text += "@" + std::to_string(entry.location);
-    } else {
-      text += "(" + std::to_string(entry.location) + "," + std::to_string(entry.length) + ")";
-    }
-  }
-  return text;
-}
-
-struct Result {
-  std::string newName;
-  std::string nameChangeScript;
-  std::string finalNameChangeScript;
-};
+using testing::describeOutput;
+using testing::NameWithScripts;
+using testing::Parameters;
+using testing::ScriptCase;
+using testing::scriptText;
 
 // Runs the action on the whole name (fragment selection 0) through the engine's entry point.
-Result run(BaseRenameAction& action, const icu::UnicodeString& name, const Parameters& params) {
+NameWithScripts run(BaseRenameAction& action, const icu::UnicodeString& name,
+                    const Parameters& params) {
   action.setValue(PlistValue(0), "fragmentSelection");
   for (const auto& [key, value] : params) action.setValue(value, key);
   InputContext input;
@@ -49,26 +34,16 @@ Result run(BaseRenameAction& action, const icu::UnicodeString& name, const Param
   input.currentName = name;
   OutputContext output;
   action.executeWithInputContext(input, output);
-  return {output.newName ? toUtf8(*output.newName) : "(none)", scriptText(output.nameChangeScript),
-          scriptText(output.finalNameChangeScript)};
+  return describeOutput(output);
 }
 
-struct Case {
-  const char* action;
-  const char* name;  // UTF-8
-  Parameters params;
-  const char* expected;
-  const char* nameScript;
-  const char* finalScript;
-};
-
-void runCases(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) {
+void runCases(std::initializer_list<ScriptCase> cases) {
+  for (const ScriptCase& c : cases) {
     SCOPED_TRACE(std::string(c.action) + " on \"" + c.name + "\"");
     std::unique_ptr<BaseAction> made = createActionNamed(c.action);
     auto* action = dynamic_cast<BaseRenameAction*>(made.get());
     ASSERT_NE(nullptr, action);
-    const Result result = run(*action, fromUtf8(c.name), c.params);
+    const NameWithScripts result = run(*action, fromUtf8(c.name), c.params);
     EXPECT_EQ(c.expected, result.newName);
     EXPECT_EQ(c.nameScript, result.nameChangeScript);
     EXPECT_EQ(c.finalScript, result.finalNameChangeScript);

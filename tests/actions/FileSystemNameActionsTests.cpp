@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <initializer_list>
 #include <memory>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "ActionTestSupport.h"
 #include "actions/ActionFactory.h"
 #include "actions/BaseAction.h"
 #include "actions/UnicodeText.h"
@@ -18,61 +16,12 @@ namespace velmora {
 namespace {
 
 using platform::PlistValue;
-using Parameters = std::vector<std::pair<std::string, PlistValue>>;
-
-// "(1,1)(2,1)" for ranges, "@3" for positions, "-" for a script the action did not write.
-std::string scriptText(const std::optional<ChangeScript>& script) {
-  if (!script) return "-";
-  std::string text;
-  for (const ChangeScriptEntry& entry : *script) {
-    if (entry.kind == ChangeScriptEntry::Kind::Position) {
-      text += "@" + std::to_string(entry.location);
-    } else {
-      text += "(" + std::to_string(entry.location) + "," + std::to_string(entry.length) + ")";
-    }
-  }
-  return text;
-}
-
-OutputContext runOn(BaseAction& action, const icu::UnicodeString& name) {
-  InputContext input;
-  input.inputPath = "/tmp/folder/" + platform::toFileSystemBytes(name);
-  input.currentName = name;
-  OutputContext output;
-  action.executeWithInputContext(input, output);
-  return output;
-}
-
-// Runs the named action through the engine's entry point (on the whole name unless told).
-OutputContext run(const char* actionName, const icu::UnicodeString& name, const Parameters& params,
-                  int fragmentSelection = 0) {
-  std::unique_ptr<BaseAction> action = createActionNamed(actionName);
-  EXPECT_NE(nullptr, dynamic_cast<BaseRenameAction*>(action.get())) << actionName;
-  if (!action) return {};
-  action->setValue(PlistValue(fragmentSelection), "fragmentSelection");
-  for (const auto& [key, value] : params) action->setValue(value, key);
-  return runOn(*action, name);
-}
-
-struct Case {
-  const char* action;
-  const char* name;  // UTF-8
-  Parameters params;
-  const char* expected;
-  const char* nameScript;
-  const char* finalScript;
-};
-
-void runCases(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.action) + " on \"" + c.name + "\"");
-    const OutputContext output = run(c.action, fromUtf8(c.name), c.params);
-    ASSERT_TRUE(output.newName);
-    EXPECT_EQ(c.expected, toUtf8(*output.newName));
-    EXPECT_EQ(c.nameScript, scriptText(output.nameChangeScript));
-    EXPECT_EQ(c.finalScript, scriptText(output.finalNameChangeScript));
-  }
-}
+using testing::execute;
+using testing::noNewLoneSurrogates;
+using testing::Parameters;
+using testing::run;
+using testing::runCases;
+using testing::scriptText;
 
 Parameters limit(int characters, int smart = 0) {
   return {{"numberOfCharacters", characters}, {"smart", smart}};
@@ -214,7 +163,7 @@ TEST(ConvertToNTFS, AForbiddenOrLongFillerIsCorrected) {
     SCOPED_TRACE(c.stored);
     auto action = BaseAction::make<ConvertToNTFSAction>();
     action->setValue(PlistValue(c.stored), "fillerCharacter");
-    EXPECT_EQ(c.expected, toUtf8(*runOn(*action, fromUtf8("a?b")).newName));
+    EXPECT_EQ(c.expected, toUtf8(*execute(*action, fromUtf8("a?b")).newName));
     EXPECT_EQ(PlistValue(c.corrected), action->parameterList().at("fillerCharacter"));
   }
   // Showing the summary corrects the stored filler too, so the panel shows the one in use.
@@ -241,10 +190,10 @@ TEST(ConvertToNTFS, ReachesAFixedPointOnLongHostileNames) {
           icu::UnicodeString(255, U'?', 255), icu::UnicodeString(u". . . . . . . . . . . .")}) {
       auto action = BaseAction::make<ConvertToNTFSAction>();
       action->setValue(PlistValue(filler), "fillerCharacter");
-      const icu::UnicodeString result = *runOn(*action, name).newName;
+      const icu::UnicodeString result = *execute(*action, name).newName;
       EXPECT_FALSE(result.isEmpty());
       EXPECT_EQ(result, action->processTheNameOneTime(result));
-      EXPECT_EQ(result, *runOn(*action, result).newName);
+      EXPECT_EQ(result, *execute(*action, result).newName);
     }
   }
 }
@@ -346,12 +295,7 @@ TEST(FileSystemNameActions, AwkwardNamesAndExtremeSettings) {
         if (std::string(action) == "Truncate to DOS") {
           EXPECT_LE(result.length(), 12);
         }
-        for (std::int32_t i = 0; i < result.length(); i = result.moveIndex32(i, 1)) {
-          const UChar32 c = result.char32At(i);
-          if (U_IS_SURROGATE(c)) {
-            EXPECT_GE(name.indexOf(static_cast<char16_t>(c)), 0) << action;
-          }
-        }
+        EXPECT_TRUE(noNewLoneSurrogates(name, result)) << action;
       }
     }
   }

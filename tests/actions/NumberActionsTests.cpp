@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <initializer_list>
-#include <memory>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "actions/ActionFactory.h"
+#include "ActionTestSupport.h"
 #include "actions/BaseAction.h"
 #include "actions/UnicodeText.h"
 #include "actions/text/NumberActions.h"
@@ -18,57 +14,10 @@ namespace velmora {
 namespace {
 
 using platform::PlistValue;
-using Parameters = std::vector<std::pair<std::string, PlistValue>>;
-
-// "(1,1)(2,1)" for ranges, "@3" for positions, "-" for a script the action did not write.
-std::string scriptText(const std::optional<ChangeScript>& script) {
-  if (!script) return "-";
-  std::string text;
-  for (const ChangeScriptEntry& entry : *script) {
-    if (entry.kind == ChangeScriptEntry::Kind::Position) {
-      text += "@" + std::to_string(entry.location);
-    } else {
-      text += "(" + std::to_string(entry.location) + "," + std::to_string(entry.length) + ")";
-    }
-  }
-  return text;
-}
-
-// Runs the named action through the engine's entry point.
-OutputContext run(const char* actionName, const icu::UnicodeString& name, const Parameters& params,
-                  int fragmentSelection = 0) {
-  std::unique_ptr<BaseAction> action = createActionNamed(actionName);
-  EXPECT_NE(nullptr, dynamic_cast<BaseRenameAction*>(action.get())) << actionName;
-  OutputContext output;
-  if (!action) return output;
-  action->setValue(PlistValue(fragmentSelection), "fragmentSelection");
-  for (const auto& [key, value] : params) action->setValue(value, key);
-  InputContext input;
-  input.inputPath = "/tmp/folder/" + platform::toFileSystemBytes(name);
-  input.currentName = name;
-  action->executeWithInputContext(input, output);
-  return output;
-}
-
-struct Case {
-  const char* action;
-  const char* name;  // UTF-8
-  Parameters params;
-  const char* expected;
-  const char* nameScript;
-  const char* finalScript;
-};
-
-void runCases(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.action) + " on \"" + c.name + "\"");
-    const OutputContext output = run(c.action, fromUtf8(c.name), c.params);
-    ASSERT_TRUE(output.newName);
-    EXPECT_EQ(c.expected, toUtf8(*output.newName));
-    EXPECT_EQ(c.nameScript, scriptText(output.nameChangeScript));
-    EXPECT_EQ(c.finalScript, scriptText(output.finalNameChangeScript));
-  }
-}
+using testing::noNewLoneSurrogates;
+using testing::Parameters;
+using testing::run;
+using testing::runCases;
 
 std::string blocksText(const NumberTokenizer& tokenizer) {
   std::string text;
@@ -356,12 +305,7 @@ TEST(NumberActions, AwkwardNamesAndExtremeSettings) {
         }
         EXPECT_LE(output.newName->length(), name.length() + 255);
         const icu::UnicodeString& result = *output.newName;
-        for (std::int32_t i = 0; i < result.length(); i = result.moveIndex32(i, 1)) {
-          const UChar32 c = result.char32At(i);
-          if (U_IS_SURROGATE(c)) {
-            EXPECT_GE(name.indexOf(static_cast<char16_t>(c)), 0) << action;
-          }
-        }
+        EXPECT_TRUE(noNewLoneSurrogates(name, result)) << action;
       }
     }
   }

@@ -3,11 +3,11 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ActionTestSupport.h"
 #include "actions/ActionFactory.h"
 #include "actions/BaseAction.h"
 #include "actions/UnicodeText.h"
@@ -19,21 +19,11 @@ namespace velmora {
 namespace {
 
 using platform::PlistValue;
-using Parameters = std::vector<std::pair<std::string, PlistValue>>;
-
-// "(1,1)(2,1)" for ranges, "@3" for positions, "-" for a script the action did not write.
-std::string scriptText(const std::optional<ChangeScript>& script) {
-  if (!script) return "-";
-  std::string text;
-  for (const ChangeScriptEntry& entry : *script) {
-    if (entry.kind == ChangeScriptEntry::Kind::Position) {
-      text += "@" + std::to_string(entry.location);
-    } else {
-      text += "(" + std::to_string(entry.location) + "," + std::to_string(entry.length) + ")";
-    }
-  }
-  return text;
-}
+using testing::execute;
+using testing::noNewLoneSurrogates;
+using testing::Parameters;
+using testing::run;
+using testing::scriptText;
 
 // The six captured groups joined by "|", or "-" when the action left none.
 std::string groupsText(const OutputContext& output) {
@@ -44,26 +34,6 @@ std::string groupsText(const OutputContext& output) {
     text += toUtf8((*output.regex)[g]);
   }
   return text;
-}
-
-OutputContext runOn(BaseAction& action, const icu::UnicodeString& name) {
-  InputContext input;
-  input.inputPath = "/tmp/folder/" + platform::toFileSystemBytes(name);
-  input.currentName = name;
-  OutputContext output;
-  action.executeWithInputContext(input, output);
-  return output;
-}
-
-// Runs the named action on the whole name through the engine's entry point.
-OutputContext run(const char* actionName, const icu::UnicodeString& name, const Parameters& params,
-                  int fragmentSelection = 0) {
-  std::unique_ptr<BaseAction> action = createActionNamed(actionName);
-  EXPECT_NE(nullptr, dynamic_cast<BaseRenameAction*>(action.get())) << actionName;
-  if (!action) return {};
-  action->setValue(PlistValue(fragmentSelection), "fragmentSelection");
-  for (const auto& [key, value] : params) action->setValue(value, key);
-  return runOn(*action, name);
 }
 
 Parameters regex(const char* pattern, const char* replacement) {
@@ -266,16 +236,16 @@ TEST(RegEx, TheCompiledPatternFollowsChangedParameters) {
     action->setValue(PlistValue("(b)"), "searchPattern");
     action->setValue(PlistValue("<$1>"), "replacementTerm");
     const bool substitution = std::string(actionName) == kSub;
-    EXPECT_EQ(substitution ? "<b>" : "a<b>c", toUtf8(*runOn(*action, fromUtf8("abc")).newName));
-    EXPECT_EQ(substitution ? "<B>" : "A<B>C", toUtf8(*runOn(*action, fromUtf8("ABC")).newName));
+    EXPECT_EQ(substitution ? "<b>" : "a<b>c", toUtf8(*execute(*action, fromUtf8("abc")).newName));
+    EXPECT_EQ(substitution ? "<B>" : "A<B>C", toUtf8(*execute(*action, fromUtf8("ABC")).newName));
     action->setValue(PlistValue(0), "ignoreCase");
-    EXPECT_EQ("ABC", toUtf8(*runOn(*action, fromUtf8("ABC")).newName));
+    EXPECT_EQ("ABC", toUtf8(*execute(*action, fromUtf8("ABC")).newName));
     action->setValue(PlistValue("(c)"), "searchPattern");
-    EXPECT_EQ(substitution ? "<c>" : "ab<c>", toUtf8(*runOn(*action, fromUtf8("abc")).newName));
+    EXPECT_EQ(substitution ? "<c>" : "ab<c>", toUtf8(*execute(*action, fromUtf8("abc")).newName));
     action->setValue(PlistValue("(c"), "searchPattern");
-    EXPECT_EQ("abc", toUtf8(*runOn(*action, fromUtf8("abc")).newName));
+    EXPECT_EQ("abc", toUtf8(*execute(*action, fromUtf8("abc")).newName));
     action->setValue(PlistValue("(a)"), "searchPattern");
-    EXPECT_EQ(substitution ? "<a>" : "<a>bc", toUtf8(*runOn(*action, fromUtf8("abc")).newName));
+    EXPECT_EQ(substitution ? "<a>" : "<a>bc", toUtf8(*execute(*action, fromUtf8("abc")).newName));
   }
 }
 
@@ -312,7 +282,7 @@ TEST(RegEx, Defaults) {
   // Any value but 0 ignores case; a missing switch counts as on.
   auto action = BaseAction::make<RegExReplacementAction>();
   action->setParameterList({{"searchPattern", "A"}, {"replacementTerm", "x"}, {"ignoreCase", 7}});
-  EXPECT_EQ("xbc", toUtf8(*runOn(*action, fromUtf8("abc")).newName));
+  EXPECT_EQ("xbc", toUtf8(*execute(*action, fromUtf8("abc")).newName));
 }
 
 // Awkward names and hostile patterns: no crash, marks inside their texts, no new lone
@@ -347,12 +317,7 @@ TEST(RegEx, AwkwardNamesAndPatterns) {
           }
         }
         const icu::UnicodeString& result = *output.newName;
-        for (std::int32_t i = 0; i < result.length(); i = result.moveIndex32(i, 1)) {
-          const UChar32 c = result.char32At(i);
-          if (U_IS_SURROGATE(c)) {
-            EXPECT_GE(name.indexOf(static_cast<char16_t>(c)), 0) << action << " " << pattern;
-          }
-        }
+        EXPECT_TRUE(noNewLoneSurrogates(name, result)) << action << " " << pattern;
       }
     }
   }

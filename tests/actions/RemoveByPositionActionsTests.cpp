@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <initializer_list>
 #include <memory>
-#include <optional>
-#include <string>
-#include <utility>
 #include <vector>
 
+#include "ActionTestSupport.h"
 #include "actions/ActionFactory.h"
 #include "actions/BaseAction.h"
 #include "actions/UnicodeText.h"
@@ -18,57 +15,12 @@ namespace velmora {
 namespace {
 
 using platform::PlistValue;
-using Parameters = std::vector<std::pair<std::string, PlistValue>>;
-
-// "(1,1)(2,1)" for ranges, "@3" for positions, "-" for a script the action did not write.
-std::string scriptText(const std::optional<ChangeScript>& script) {
-  if (!script) return "-";
-  std::string text;
-  for (const ChangeScriptEntry& entry : *script) {
-    if (entry.kind == ChangeScriptEntry::Kind::Position) {
-      text += "@" + std::to_string(entry.location);
-    } else {
-      text += "(" + std::to_string(entry.location) + "," + std::to_string(entry.length) + ")";
-    }
-  }
-  return text;
-}
-
-// Runs the named action through the engine's entry point.
-OutputContext run(const char* actionName, const icu::UnicodeString& name, const Parameters& params,
-                  int fragmentSelection = 0) {
-  std::unique_ptr<BaseAction> action = createActionNamed(actionName);
-  EXPECT_NE(nullptr, dynamic_cast<BaseRenameAction*>(action.get())) << actionName;
-  OutputContext output;
-  if (!action) return output;
-  action->setValue(PlistValue(fragmentSelection), "fragmentSelection");
-  for (const auto& [key, value] : params) action->setValue(value, key);
-  InputContext input;
-  input.inputPath = "/tmp/folder/" + platform::toFileSystemBytes(name);
-  input.currentName = name;
-  action->executeWithInputContext(input, output);
-  return output;
-}
-
-struct Case {
-  const char* action;
-  const char* name;  // UTF-8
-  Parameters params;
-  const char* expected;
-  const char* nameScript;
-  const char* finalScript;
-};
-
-void runCases(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.action) + " on \"" + c.name + "\"");
-    const OutputContext output = run(c.action, fromUtf8(c.name), c.params);
-    ASSERT_TRUE(output.newName);
-    EXPECT_EQ(c.expected, toUtf8(*output.newName));
-    EXPECT_EQ(c.nameScript, scriptText(output.nameChangeScript));
-    EXPECT_EQ(c.finalScript, scriptText(output.finalNameChangeScript));
-  }
-}
+using testing::entriesLieInside;
+using testing::noNewLoneSurrogates;
+using testing::Parameters;
+using testing::run;
+using testing::runCases;
+using testing::scriptText;
 
 Parameters positions(int from, int fromEnd, int to, int toEnd) {
   return {{"fromMode", 0}, {"fromPosition", from},   {"fromWhichEndOfPosition", fromEnd},
@@ -329,22 +281,6 @@ TEST(RemoveByPosition, Defaults) {
 
 // Awkward names and extreme settings: no crash, marks inside their texts, no new lone
 // surrogates.
-bool marksLieInside(const std::optional<ChangeScript>& script, std::int32_t length) {
-  if (!script) return true;
-  for (const ChangeScriptEntry& e : *script) {
-    if (e.location < 0 || e.length < 0 || e.location + e.length > length) return false;
-  }
-  return true;
-}
-
-bool noNewLoneSurrogates(const icu::UnicodeString& before, const icu::UnicodeString& after) {
-  for (std::int32_t i = 0; i < after.length(); i = after.moveIndex32(i, 1)) {
-    const UChar32 c = after.char32At(i);
-    if (U_IS_SURROGATE(c) && before.indexOf(static_cast<char16_t>(c)) < 0) return false;
-  }
-  return true;
-}
-
 TEST(RemoveByPosition, AwkwardNamesAndExtremeSettings) {
   std::vector<icu::UnicodeString> names = {
       fromUtf8(""),
@@ -373,8 +309,8 @@ TEST(RemoveByPosition, AwkwardNamesAndExtremeSettings) {
       for (const Parameters& params : settings) {
         const OutputContext output = run(action, name, params);
         ASSERT_TRUE(output.newName);
-        EXPECT_TRUE(marksLieInside(output.nameChangeScript, name.length())) << action;
-        EXPECT_TRUE(marksLieInside(output.finalNameChangeScript, output.newName->length()));
+        EXPECT_TRUE(entriesLieInside(output.nameChangeScript, name.length())) << action;
+        EXPECT_TRUE(entriesLieInside(output.finalNameChangeScript, output.newName->length()));
         EXPECT_TRUE(noNewLoneSurrogates(name, *output.newName)) << action;
       }
     }

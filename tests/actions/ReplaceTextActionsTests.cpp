@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
-#include <unicode/utf16.h>
 
 #include <initializer_list>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ActionTestSupport.h"
 #include "actions/ActionFactory.h"
 #include "actions/BaseAction.h"
 #include "actions/UnicodeText.h"
@@ -22,178 +20,13 @@ namespace velmora {
 namespace {
 
 using platform::PlistValue;
-using Parameters = std::vector<std::pair<std::string, PlistValue>>;
-
-// The parameter view shipped for the action names it and edits only keys of its defaults.
-void expectParameterViewFits(const char* actionName) {
-  SCOPED_TRACE(actionName);
-  const std::optional<PlistValue> view = platform::readPlistFile(
-      std::string(VELMORA_SOURCE_RESOURCES) + "/ParameterViews/" + actionName + ".plist");
-  ASSERT_TRUE(view);
-  EXPECT_EQ(actionName, (*view)["action"].stringValue());
-  const ParameterList defaults = createActionNamed(actionName)->parameterList();
-  const PlistValue::Array* controls = (*view)["controls"].arrayValue();
-  ASSERT_NE(nullptr, controls);
-  for (const PlistValue& control : *controls) {
-    const std::string& key = control["key"].stringValue();
-    EXPECT_TRUE(defaults.contains(key)) << key;
-  }
-}
-
-// "(1,1)(2,1)" for ranges, "@3" for positions, "-" for a script the action did not write.
-std::string scriptText(const std::optional<ChangeScript>& script) {
-  if (!script) return "-";
-  std::string text;
-  for (const ChangeScriptEntry& entry : *script) {
-    if (entry.kind == ChangeScriptEntry::Kind::Position) {
-      text += "@" + std::to_string(entry.location);
-    } else {
-      text += "(" + std::to_string(entry.location) + "," + std::to_string(entry.length) + ")";
-    }
-  }
-  return text;
-}
-
-std::unique_ptr<BaseRenameAction> makeAction(const char* actionName, const Parameters& params) {
-  std::unique_ptr<BaseAction> made = createActionNamed(actionName);
-  auto* action = dynamic_cast<BaseRenameAction*>(made.get());
-  if (action == nullptr) return nullptr;
-  made.release();
-  std::unique_ptr<BaseRenameAction> renaming(action);
-  renaming->setValue(PlistValue(0), "fragmentSelection");  // the whole name, unless params say
-  for (const auto& [key, value] : params) renaming->setValue(value, key);
-  return renaming;
-}
-
-// Runs the action through the engine's entry point.
-OutputContext execute(BaseRenameAction& action, const icu::UnicodeString& name,
-                      OutputContext output = {}) {
-  InputContext input;
-  input.inputPath = "/tmp/folder/" + platform::toFileSystemBytes(name);
-  input.currentName = name;
-  action.executeWithInputContext(input, output);
-  return output;
-}
-
-// Every surrogate of the result is paired, or a lone one that the name already held.
-bool surrogatesComeOnlyFromTheName(const icu::UnicodeString& result,
-                                   const icu::UnicodeString& name) {
-  auto loneAt = [](const icu::UnicodeString& text, std::int32_t i) {
-    const char16_t unit = text.charAt(i);
-    if (U16_IS_LEAD(unit)) return i + 1 >= text.length() || !U16_IS_TRAIL(text.charAt(i + 1));
-    if (U16_IS_TRAIL(unit)) return i == 0 || !U16_IS_LEAD(text.charAt(i - 1));
-    return false;
-  };
-  std::set<char16_t> alone;
-  for (std::int32_t i = 0; i < name.length(); ++i) {
-    if (loneAt(name, i)) alone.insert(name.charAt(i));
-  }
-  for (std::int32_t i = 0; i < result.length(); ++i) {
-    if (loneAt(result, i) && !alone.contains(result.charAt(i))) return false;
-  }
-  return true;
-}
-
-bool entriesLieInside(const std::optional<ChangeScript>& script, std::int32_t length) {
-  if (!script) return true;
-  for (const ChangeScriptEntry& entry : *script) {
-    if (entry.location < 0 || entry.length < 0 || entry.location + entry.length > length) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// Runs each action over awkward names with its defaults and with extreme parameters: none may
-// crash, every change mark lies inside its text, and no half of a surrogate pair appears.
-void runOverAwkwardNames(std::initializer_list<const char*> actionNames) {
-  std::vector<icu::UnicodeString> names = {
-      fromUtf8(""),
-      fromUtf8("."),
-      fromUtf8("..."),
-      fromUtf8("   "),
-      fromUtf8("e\xCC\x81\xCC\x81 a\xCC\x8A"),
-      fromUtf8("😀😀x😀"),
-      fromUtf8("👩‍👩‍👧 family"),
-      fromUtf8("שלום עולם.txt"),
-      fromUtf8("ctl\x01\t\n\x7F.x"),
-      fromUtf8("Straße İstanbul ǅ"),
-      platform::fromFileSystemBytes("\xFF\xFE\x80 ab\xED\xA0\x80"),
-      icu::UnicodeString(255, U'a', 255),
-      icu::UnicodeString(300, U'😀', 300),
-  };
-  const Parameters extremes[] = {
-      {},
-      {{"searchTerm", "a"},
-       {"replacementTerm", "😀"},
-       {"replace", "a"},
-       {"with", "😀"},
-       {"text", "a"},
-       {"string", "😀"},
-       {"newName", "😀"},
-       {"position", 2147483647},
-       {"mode", 99},
-       {"replacementMode", 7}},
-      {{"searchTerm", "😀"},
-       {"replace", "😀"},
-       {"text", "😀"},
-       {"position", -1},
-       {"mode", 1},
-       {"replacementMode", -5},
-       {"ignoreCase", 0}},
-      {{"searchTerm", "."},
-       {"text", "."},
-       {"replace", "."},
-       {"position", -2147483647 - 1},
-       {"mode", -1},
-       {"separator", "😀😀"},
-       {"matchingMode", 99},
-       {"forceToLowercase", 0}},
-      {{"searchTerm", "SS"},
-       {"text", "ss"},
-       {"replace", "ss"},
-       {"position", 1},
-       {"mode", 1},
-       {"replacementMode", 12},
-       {"matchingMode", 2}},
-  };
-  for (const char* actionName : actionNames) {
-    for (const Parameters& params : extremes) {
-      std::unique_ptr<BaseRenameAction> action = makeAction(actionName, params);
-      ASSERT_NE(nullptr, action) << actionName;
-      for (const icu::UnicodeString& name : names) {
-        SCOPED_TRACE(std::string(actionName) + " on \"" + toUtf8(name) + "\"");
-        const OutputContext output = execute(*action, name);
-        ASSERT_TRUE(output.newName);
-        EXPECT_TRUE(entriesLieInside(output.nameChangeScript, name.length()));
-        EXPECT_TRUE(entriesLieInside(output.finalNameChangeScript, output.newName->length()));
-        EXPECT_TRUE(surrogatesComeOnlyFromTheName(*output.newName, name));
-      }
-    }
-  }
-}
-
-struct Case {
-  const char* action;
-  const char* name;  // UTF-8
-  Parameters params;
-  const char* expected;
-  const char* nameScript;
-  const char* finalScript;
-};
-
-void runCases(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.action) + " on \"" + c.name + "\"");
-    std::unique_ptr<BaseRenameAction> action = makeAction(c.action, c.params);
-    ASSERT_NE(nullptr, action);
-    const OutputContext output = execute(*action, fromUtf8(c.name));
-    ASSERT_TRUE(output.newName);
-    EXPECT_EQ(c.expected, toUtf8(*output.newName));
-    EXPECT_EQ(c.nameScript, scriptText(output.nameChangeScript));
-    EXPECT_EQ(c.finalScript, scriptText(output.finalNameChangeScript));
-  }
-}
+using testing::execute;
+using testing::expectParameterViewFits;
+using testing::makeAction;
+using testing::Parameters;
+using testing::runCases;
+using testing::runOverAwkwardNames;
+using testing::scriptText;
 
 // Decomposed: e followed by U+0301 COMBINING ACUTE ACCENT.
 #define DECOMPOSED_E_ACUTE "e\xCC\x81"

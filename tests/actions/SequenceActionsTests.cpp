@@ -5,10 +5,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "actions/ActionFactory.h"
+#include "ActionTestSupport.h"
 #include "actions/BaseAction.h"
 #include "actions/UnicodeText.h"
 #include "actions/sequences/RomanAndAlphabeticalActions.h"
@@ -19,48 +18,20 @@ namespace velmora {
 namespace {
 
 using platform::PlistValue;
-using Parameters = std::vector<std::pair<std::string, PlistValue>>;
-
-// "(1,1)(2,1)" for ranges, "@3" for positions, "-" for a script the action did not write.
-std::string scriptText(const std::optional<ChangeScript>& script) {
-  if (!script) return "-";
-  std::string text;
-  for (const ChangeScriptEntry& entry : *script) {
-    if (entry.kind == ChangeScriptEntry::Kind::Position) {
-      text += "@" + std::to_string(entry.location);
-    } else {
-      text += "(" + std::to_string(entry.location) + "," + std::to_string(entry.length) + ")";
-    }
-  }
-  return text;
-}
-
-struct Result {
-  std::string newName;
-  std::string nameChangeScript;
-  std::string finalNameChangeScript;
-};
-
-std::unique_ptr<BaseRenameAction> makeAction(const char* name, const Parameters& params) {
-  std::unique_ptr<BaseAction> made = createActionNamed(name);
-  std::unique_ptr<BaseRenameAction> action(dynamic_cast<BaseRenameAction*>(made.get()));
-  if (action) made.release();
-  if (!action) return nullptr;
-  action->setValue(PlistValue(0), "fragmentSelection");  // the whole name unless told
-  for (const auto& [key, value] : params) action->setValue(value, key);
-  return action;
-}
+using testing::describeOutput;
+using testing::makeAction;
+using testing::NameWithScripts;
+using testing::Parameters;
 
 // Runs the action on one item of the given rank through the engine's entry point.
-Result run(BaseRenameAction& action, const std::string& name, std::int64_t rank) {
+NameWithScripts run(BaseRenameAction& action, const std::string& name, std::int64_t rank) {
   InputContext input;
   input.inputPath = "/tmp/folder/" + name;
   input.currentName = fromUtf8(name);
   input.rank = rank;
   OutputContext output;
   action.executeWithInputContext(input, output);
-  return {output.newName ? toUtf8(*output.newName) : "(none)", scriptText(output.nameChangeScript),
-          scriptText(output.finalNameChangeScript)};
+  return describeOutput(output);
 }
 
 // The new names of items of ranks 1, 2, ... that all carry the same name.
@@ -88,7 +59,7 @@ void runPlacementCases(const std::vector<PlacementCase>& cases) {
     SCOPED_TRACE(std::string(c.action) + " on \"" + c.name + "\" rank " + std::to_string(c.rank));
     std::unique_ptr<BaseRenameAction> action = makeAction(c.action, c.params);
     ASSERT_NE(nullptr, action);
-    const Result result = run(*action, c.name, c.rank);
+    const NameWithScripts result = run(*action, c.name, c.rank);
     EXPECT_EQ(c.expected, result.newName);
     EXPECT_EQ(c.nameScript, result.nameChangeScript);
     EXPECT_EQ(c.finalScript, result.finalNameChangeScript);
