@@ -7,50 +7,33 @@
 namespace velmora {
 namespace {
 
-constexpr std::size_t kDeletionBatch = 2000;
 
-// Deletes the entity's records batch by batch; returns how many went.
-std::uint64_t deleteAllInBatches(ProcessingStage& stage, store::ObjectContext& context,
-                                 ProgressInfo* progress, store::Entity entity,
-                                 const char* committingFormat) {
+// Deletes every record of the table in one statement; the progress shows the count.
+std::uint64_t deleteAll(store::ObjectContext& context, ProgressInfo* progress,
+                        store::Entity entity, const char* committingFormat) {
   if (progress != nullptr) {
     progress->updateCurrentActionDescription("Preparing..");
     progress->updateIsIndeterminate(true);
   }
-  const store::FetchRequest request(entity, store::Predicate(), kDeletionBatch);
-  std::uint64_t deleted = 0;
-  for (;;) {
-    store::FetchResults batch = context.executeFetchRequest(request);
-    if (batch.empty()) break;
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      if (auto record = batch.at(i)) {
-        context.deleteObject(*record);
-        ++deleted;
-        if (progress != nullptr) progress->updateCurrentItemNumber(deleted);
-      }
-    }
-    if (progress != nullptr) {
-      progress->updateCurrentActionDescription(platform::formatString(committingFormat, deleted));
-    }
-    batch = store::FetchResults();
-    stage.saveAndRefaultObjects();
-    if (context.hasChanges()) break;  // the save failed; the same batch would come back
-    context.reset();
+  const std::optional<std::size_t> deleted = context.deleteAllObjects(entity);
+  const std::uint64_t count = deleted.value_or(0);
+  if (progress != nullptr) {
+    progress->updateCurrentItemNumber(count);
+    progress->updateCurrentActionDescription(platform::formatString(committingFormat, count));
   }
-  return deleted;
+  return count;
 }
 
 }  // namespace
 
 bool CleanUpProcessingErrorsStage::process() {
-  deleteAllInBatches(*this, *context, progressInfo, store::Entity::ProcessingError,
-                     "%d errors cleaned up. Committing..");
+  deleteAll(*context, progressInfo, store::Entity::ProcessingError,
+            "%d errors cleaned up. Committing..");
   return true;
 }
 
 bool CleanUpFilesStage::process() {
-  deleteAllInBatches(*this, *context, progressInfo, store::Entity::Node,
-                     "%lu files cleaned up. Committing..");
+  deleteAll(*context, progressInfo, store::Entity::Node, "%lu files cleaned up. Committing..");
   return true;
 }
 

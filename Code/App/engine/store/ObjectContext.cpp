@@ -658,6 +658,50 @@ bool ObjectContext::writeChanges(SaveNotification& notification, std::string* er
   return true;
 }
 
+std::optional<std::size_t> ObjectContext::deleteAllObjects(Entity entity, std::string* error) {
+  const EntityDescription& description = describe(entity);
+  if (description.kind != 0) {
+    if (error != nullptr) *error = "only whole tables can be emptied at once";
+    return std::nullopt;
+  }
+  if (!save(error)) return std::nullopt;
+  std::string problem;
+  if (!ensureConnection(&problem)) {
+    if (error != nullptr) *error = problem;
+    return std::nullopt;
+  }
+  const std::string table(description.table->sqlName);
+  SaveNotification notification;
+  notification.context = this;
+  bool done = detail::execute(db_, "BEGIN IMMEDIATE", &problem);
+  if (done) {
+    Statement* ids = statements_->get("SELECT id FROM " + table, &problem);
+    done = ids != nullptr;
+    while (done && ids->step() == SQLITE_ROW) notification.deleted.push_back(ids->columnInt(0));
+    if (ids != nullptr) ids->reset();
+  }
+  done = done && detail::execute(db_, "DELETE FROM " + table, &problem) &&
+         detail::execute(db_, "COMMIT", &problem);
+  if (!done) {
+    detail::execute(db_, "ROLLBACK");
+    DLog("could not empty %@: %@", table, problem);
+    if (error != nullptr) *error = problem;
+    return std::nullopt;
+  }
+  for (auto it = registered_.begin(); it != registered_.end();) {
+    std::shared_ptr<ManagedObject> object = it->second.lock();
+    if (object != nullptr && object->entity_.table == description.table) {
+      object->deleted_ = true;
+      object->context_ = nullptr;
+      it = registered_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  coordinator_.announceSave(notification);
+  return notification.deleted.size();
+}
+
 bool ObjectContext::save(std::string* error) {
   if (changed_.empty()) return true;
   std::string problem;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -62,6 +63,10 @@ class ObjectContext final {
 
   // Marks the record (and a node's children) for removal at the next save.
   void deleteObject(ManagedObject& object);
+  // Removes every record of a whole table (Node, SourceItem, ProcessingError, ...) in one
+  // transaction, saving this context's changes first, and announces it as a save. Returns the
+  // number removed, or none with *error.
+  std::optional<std::size_t> deleteAllObjects(Entity entity, std::string* error = nullptr);
 
   // Writes every change in one transaction and announces it; on failure nothing is written,
   // the changes stay and *error says why.
