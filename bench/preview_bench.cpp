@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "actions/CompositeRenameAction.h"
 #include "app/MainController.h"
 #include "engine/RenameEngine.h"
@@ -36,53 +37,14 @@ using namespace velmora;
 using platform::PlistValue;
 namespace fs = std::filesystem;
 
-double peakResidentMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using bench::peakResidentMegabytes;
 
-const fs::path& benchRoot() {
-  static const fs::path root = [] {
-    fs::path path =
-        fs::temp_directory_path() / ("velmora-preview-bench-" + std::to_string(getpid()));
-    fs::create_directories(path / "home");
-    // The settings and the database of this run stay inside the bench folder.
-    setenv("HOME", (path / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (path / "home/.config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (path / "home/.local/share").c_str(), 1);
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(benchRoot(), ignored);
-    });
-    return path;
-  }();
-  return root;
-}
-
-void makeEmptyFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-  if (fd >= 0) ::close(fd);
-}
+const fs::path& benchRoot() { return bench::benchRoot("preview-bench"); }
 
 // folders == 0: the files lie directly in the tree's folder.
 fs::path makeTree(const std::string& name, int folders, int filesPerFolder) {
   const fs::path tree = benchRoot() / name;
-  if (fs::exists(tree)) return tree;
-  fs::create_directories(tree);
-  char file[64];
-  for (int f = 0; f < std::max(folders, 1); ++f) {
-    fs::path folder = tree;
-    if (folders > 0) {
-      std::snprintf(file, sizeof file, "folder_%04d", f);
-      folder /= file;
-      fs::create_directory(folder);
-    }
-    for (int i = 0; i < filesPerFolder; ++i) {
-      std::snprintf(file, sizeof file, "IMG_%07d.JPG", i);
-      makeEmptyFile((folder / file).string());
-    }
-  }
+  if (!fs::exists(tree)) bench::makeImageTree(tree, folders, filesPerFolder);
   return tree;
 }
 

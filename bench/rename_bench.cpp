@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "actions/CompositeRenameAction.h"
 #include "app/MainController.h"
 #include "engine/RenameEngine.h"
@@ -50,28 +51,9 @@ double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double peakResidentMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using bench::peakResidentMegabytes;
 
-const fs::path& benchRoot() {
-  static const fs::path root = [] {
-    fs::path path =
-        fs::temp_directory_path() / ("velmora-rename-bench-" + std::to_string(getpid()));
-    fs::create_directories(path / "home");
-    setenv("HOME", (path / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (path / "home/.config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (path / "home/.local/share").c_str(), 1);
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(benchRoot(), ignored);
-    });
-    return path;
-  }();
-  return root;
-}
+const fs::path& benchRoot() { return bench::benchRoot("rename-bench"); }
 
 struct Tree {
   fs::path root;
@@ -82,25 +64,13 @@ struct Tree {
 Tree makeTree(const std::string& name, int folders, int filesPerFolder) {
   Tree tree;
   tree.root = benchRoot() / name;
-  fs::create_directories(tree.root);
-  char file[64];
-  for (int f = 0; f < std::max(folders, 1); ++f) {
-    fs::path folder = tree.root;
-    if (folders > 0) {
-      std::snprintf(file, sizeof file, "folder_%04d", f);
-      folder /= file;
-      fs::create_directory(folder);
-    }
-    for (int i = 0; i < filesPerFolder; ++i) {
-      std::snprintf(file, sizeof file, "IMG_%07d.JPG", i);
-      const std::string path = (folder / file).string();
-      const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-      if (fd >= 0) ::close(fd);
-      tree.oldPaths.push_back(path);
-      std::snprintf(file, sizeof file, "PIC_%07d.JPG", i);
-      tree.newPaths.push_back((folder / file).string());
-    }
-  }
+  bench::makeImageTree(tree.root, folders, filesPerFolder,
+                       [&](const fs::path& folder, int i, const std::string& path) {
+                         char file[64];
+                         std::snprintf(file, sizeof file, "PIC_%07d.JPG", i);
+                         tree.oldPaths.push_back(path);
+                         tree.newPaths.push_back((folder / file).string());
+                       });
   return tree;
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchSupport.h"
 #include "engine/store/ObjectContext.h"
 #include "engine/store/Records.h"
 #include "engine/store/StoreCoordinator.h"
@@ -28,11 +29,7 @@ double seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-double peakResidentMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using velmora::bench::peakResidentMegabytes;
 
 struct BenchStore {
   BenchStore() {
