@@ -117,9 +117,11 @@ class ControllerTest : public ::testing::Test {
 TEST_F(ControllerTest, ABurstOfChangesGivesOnePreview) {
   int previews = 0;
   countRuns(RenameEngine::Pipeline::Preview, previews);
+  // Each change restarts the wait (the loop serves the main thread in between, briefly).
   for (int i = 0; i < 5; ++i) {
     controller().globalSettings()->setValue(PlistValue(i), "previewPaneWidth");
-    loop.runFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(controller().hasPendingPreviewUpdate());
+    loop.runFor(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(0, previews);
   settle();
