@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -175,6 +176,8 @@ struct Logger {
   std::uint64_t delivered = 0;           // lines handed on by the writer; guarded by mutex
   std::uint64_t dropped = 0;             // lines lost since the last accepted one; guarded by mutex
   bool writerRunning = false;            // guarded by mutex
+  bool writerWaiting = false;            // the writer sleeps until told; guarded by mutex
+  int flushWaiters = 0;                  // threads in flushLog(); guarded by mutex
 
   // Held while a line is handed to the sink, so a sink that was swapped out is never called again.
   std::mutex sinkMutex;
@@ -203,7 +206,9 @@ void runWriter(Logger& log) {
   ::openlog("velmora", LOG_PID, LOG_USER);
   std::unique_lock lock(log.mutex);
   for (;;) {
+    log.writerWaiting = true;
     log.linesWaiting.wait(lock, [&] { return !log.queue.empty(); });
+    log.writerWaiting = false;
     std::deque<std::string> batch;
     batch.swap(log.queue);
     lock.unlock();
@@ -211,6 +216,10 @@ void runWriter(Logger& log) {
     lock.lock();
     log.delivered += batch.size();
     log.linesWritten.notify_all();
+    // A short pause lets lines gather, so a busy logger does not wake the writer (a system
+    // call) for every line; someone waiting in flushLog() cuts it short.
+    log.linesWaiting.wait_for(lock, std::chrono::milliseconds(2),
+                              [&] { return log.flushWaiters > 0; });
   }
 }
 
@@ -312,7 +321,7 @@ void writeLogLine(std::string_view format, const std::vector<LogArg>& args) {
   }
   log.queue.push_back(std::move(line));
   ++log.accepted;
-  log.linesWaiting.notify_one();
+  if (log.writerWaiting) log.linesWaiting.notify_one();
 }
 
 }  // namespace detail
@@ -333,7 +342,10 @@ void flushLog() {
   Logger& log = logger();
   std::unique_lock lock(log.mutex);
   const std::uint64_t target = log.accepted;
+  ++log.flushWaiters;
+  log.linesWaiting.notify_one();
   log.linesWritten.wait(lock, [&] { return log.delivered >= target; });
+  --log.flushWaiters;
 }
 
 }  // namespace velmora::platform
