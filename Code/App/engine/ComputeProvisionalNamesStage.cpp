@@ -1,5 +1,7 @@
 #include "engine/ComputeProvisionalNamesStage.h"
 
+#include <unordered_map>
+
 #include "actions/CompositeRenameAction.h"
 #include "actions/RenameActionHelper.h"
 #include "actions/UnicodeText.h"
@@ -27,6 +29,7 @@ using store::Predicate;
 namespace {
 
 constexpr std::uint64_t kCommitEvery = 10000;
+constexpr std::size_t kPageSize = 1000;
 
 void replaceColonsWithSlashes(icu::UnicodeString& text) { text.findAndReplace(u":", u"/"); }
 
@@ -115,22 +118,34 @@ void ComputeProvisionalNamesStage::processForActionIndex(int index) {
       request.sortDescriptors =
           sortDescriptorsForModes({sortBased->getSortingMode(), sortBased->getSortingMode2()});
     }
-    store::FetchResults records = context->executeFetchRequest(request);
-    const bool none = records.empty();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      std::shared_ptr<store::FileMO> file = records.at<store::FileMO>(i);
-      if (file == nullptr) continue;
-      handleRecord(*file, action, flag, rank, processed);
-      if (processed > 0 && processed % kCommitEvery == 0 && processed != committedAt) {
-        committedAt = processed;
-        if (progressInfo != nullptr) {
-          progressInfo->updateCurrentActionDescription(
-              platform::formatString("%lu new names calculated. Committing.", processed));
+    // The order comes as ids; the few values a step needs are read a page at a time, and
+    // the results are written by id, so no full record is loaded for it.
+    const std::vector<std::int64_t> ids = context->fetchIds(request);
+    const bool none = ids.empty();
+    for (std::size_t start = 0; start < ids.size(); start += kPageSize) {
+      const std::vector<std::int64_t> page(
+          ids.begin() + static_cast<std::ptrdiff_t>(start),
+          ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), start + kPageSize)));
+      std::unordered_map<std::int64_t, ItemValues> values;
+      for (auto& row : context->fetchValues(FetchRequest(Entity::File, Predicate::objectIdIn(page)),
+                                            {"fullPath", "name", "finalName", "treatAsFolder"})) {
+        values[row[0].toInteger()] = {row[1].bytes(), row[2].bytes(), row[3].bytes(),
+                                      row[4].toBool()};
+      }
+      for (std::int64_t id : page) {
+        auto found = values.find(id);
+        if (found == values.end()) continue;  // gone meanwhile
+        handleRecord(id, found->second, action, flag, rank, processed);
+        if (processed > 0 && processed % kCommitEvery == 0 && processed != committedAt) {
+          committedAt = processed;
+          if (progressInfo != nullptr) {
+            progressInfo->updateCurrentActionDescription(
+                platform::formatString("%lu new names calculated. Committing.", processed));
+          }
+          saveAndRefaultFiles();
         }
-        saveAndRefaultFiles();
       }
     }
-    records = store::FetchResults();
     if (progressInfo != nullptr) {
       progressInfo->updateCurrentActionDescription(
           platform::formatString("%lu provisional names computed. Committing..", processed));
@@ -145,46 +160,49 @@ void ComputeProvisionalNamesStage::processForActionIndex(int index) {
   isFirstAppliedAction = false;
 }
 
-void ComputeProvisionalNamesStage::handleRecord(store::FileMO& file, BaseAction& action,
-                                                const std::string& flag, std::int64_t& rank,
-                                                std::uint64_t& processed) {
-  const std::string fullPath = file.fullPath();
+void ComputeProvisionalNamesStage::handleRecord(std::int64_t id, const ItemValues& item,
+                                                BaseAction& action, const std::string& flag,
+                                                std::int64_t& rank, std::uint64_t& processed) {
   if (progressInfo != nullptr && processed % 256 == 0) {
     progressInfo->updateCurrentActionDescription(
-        platform::formatString("Processing: %@", fullPath));
+        platform::formatString("Processing: %@", item.fullPath));
   }
-  const std::string name = file.name();
-  const std::string current = isFirstAppliedAction ? name : file.finalName();
-  const bool processedKind = file.treatAsFolder() ? processFolders : processFiles;
+  const std::string& current = isFirstAppliedAction ? item.name : item.finalName;
+  const bool processedKind = item.treatAsFolder ? processFolders : processFiles;
   std::string newName = current;
+  std::vector<std::pair<int, store::StoreValue>> values;
   if (processedKind) {
+    // The record itself loads only if the step reads it (tags, dates).
     const std::shared_ptr<store::FileMO> record =
-        store::recordAs<store::FileMO>(file.shared_from_this());
+        store::recordAs<store::FileMO>(context->faultForObjectId(id, Entity::File));
     OutputContext output = getOutputContextForFilePath(
-        fullPath, platform::fromFileSystemBytes(current), action, rank, record);
+        item.fullPath, platform::fromFileSystemBytes(current), action, rank, record);
     newName = platform::toFileSystemBytes(output.newName.value_or(icu::UnicodeString()));
-    file.setNameChangeScript(
-        output.nameChangeScript
-            ? std::optional<std::string>(encodeChangeScript(*output.nameChangeScript))
-            : std::nullopt);
-    file.setFinalNameChangeScript(
-        output.finalNameChangeScript
-            ? std::optional<std::string>(encodeChangeScript(*output.finalNameChangeScript))
-            : std::nullopt);
+    values.emplace_back(store::node::kNameChangeScript,
+                        output.nameChangeScript
+                            ? store::StoreValue(encodeChangeScript(*output.nameChangeScript))
+                            : store::StoreValue());
+    values.emplace_back(store::node::kFinalNameChangeScript,
+                        output.finalNameChangeScript
+                            ? store::StoreValue(encodeChangeScript(*output.finalNameChangeScript))
+                            : store::StoreValue());
     if (output.regex) {
       for (int g = 0; g < 6; ++g) {
-        file.setRegex(g + 1,
-                      platform::toFileSystemBytes((*output.regex)[static_cast<std::size_t>(g)]));
+        values.emplace_back(
+            store::node::kRegex1 + g,
+            platform::toFileSystemBytes((*output.regex)[static_cast<std::size_t>(g)]));
       }
     }
     ++rank;
     ++processed;
     if (progressInfo != nullptr) progressInfo->updateCurrentItemNumber(processed);
   }
-  file.setFinalName(newName);
-  file.setDiff(newName != name && toNFC(platform::fromFileSystemBytes(newName)) !=
-                                      toNFC(platform::fromFileSystemBytes(name)));
-  file.setStageFlag(flag);
+  const bool diff = newName != item.name && toNFC(platform::fromFileSystemBytes(newName)) !=
+                                                toNFC(platform::fromFileSystemBytes(item.name));
+  values.emplace_back(store::node::kFinalName, std::move(newName));
+  values.emplace_back(store::node::kDiff, diff);
+  values.emplace_back(store::node::kStageFlag, flag);
+  context->setValuesForObjectId(id, Entity::File, std::move(values));
 }
 
 OutputContext ComputeProvisionalNamesStage::getOutputContextForFilePath(

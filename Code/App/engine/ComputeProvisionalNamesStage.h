@@ -37,8 +37,15 @@ class ComputeProvisionalNamesStage final : public ProcessingStage {
   static std::string stageTextForStep(int index);
 
  private:
-  void handleRecord(store::FileMO& file, BaseAction& action, const std::string& flag,
-                    std::int64_t& rank, std::uint64_t& processed);
+  // The values of one item that a step needs.
+  struct ItemValues {
+    std::string fullPath;
+    std::string name;
+    std::string finalName;
+    bool treatAsFolder = false;
+  };
+  void handleRecord(std::int64_t id, const ItemValues& item, BaseAction& action,
+                    const std::string& flag, std::int64_t& rank, std::uint64_t& processed);
 
   std::unique_ptr<CompositeRenameAction> compositeAction;
   bool isFirstAppliedAction = true;

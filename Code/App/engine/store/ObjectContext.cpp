@@ -133,6 +133,7 @@ void ObjectContext::forgetAllRecords() {
   }
   registered_.clear();
   changed_.clear();
+  blindUpdates_.clear();
   registeredPurgeAt_ = 1024;
 }
 
@@ -385,9 +386,8 @@ FetchResults ObjectContext::executeFetchRequest(const FetchRequest& request, std
   return FetchResults(this, &entity, std::move(ids));
 }
 
-std::vector<std::vector<StoreValue>> ObjectContext::fetchValues(const FetchRequest& request,
-                                                               const std::vector<std::string>& keys,
-                                                               std::string* error) {
+std::vector<std::vector<StoreValue>> ObjectContext::fetchValues(
+    const FetchRequest& request, const std::vector<std::string>& keys, std::string* error) {
   std::vector<std::vector<StoreValue>> rows;
   std::string problem;
   if (!ensureConnection(&problem)) {
@@ -399,7 +399,8 @@ std::vector<std::vector<StoreValue>> ObjectContext::fetchValues(const FetchReque
   query.sql = "SELECT id";
   for (const std::string& key : keys) {
     if (entity.columnForKey(key) < 0) {
-      if (error != nullptr) *error = "entity " + std::string(entity.name) + " has no attribute \"" + key + "\"";
+      if (error != nullptr)
+        *error = "entity " + std::string(entity.name) + " has no attribute \"" + key + "\"";
       return rows;
     }
     query.sql += ", " + detail::quoted(key);
@@ -426,7 +427,8 @@ std::vector<std::vector<StoreValue>> ObjectContext::fetchValues(const FetchReque
   while (statement->step() == SQLITE_ROW) {
     std::vector<StoreValue> row;
     row.reserve(keys.size() + 1);
-    for (int c = 0; c <= static_cast<int>(keys.size()); ++c) row.push_back(statement->columnValue(c));
+    for (int c = 0; c <= static_cast<int>(keys.size()); ++c)
+      row.push_back(statement->columnValue(c));
     rows.push_back(std::move(row));
   }
   statement->reset();
@@ -512,6 +514,30 @@ std::vector<std::int64_t> ObjectContext::childIdsInStore(std::int64_t parentId) 
   while (statement->step() == SQLITE_ROW) ids.push_back(statement->columnInt(0));
   statement->reset();
   return ids;
+}
+
+std::vector<std::int64_t> ObjectContext::fetchIds(const FetchRequest& request, std::string* error) {
+  std::vector<std::int64_t> ids;
+  for (const auto& row : fetchValues(request, {}, error)) ids.push_back(row[0].toInteger());
+  return ids;
+}
+
+std::shared_ptr<ManagedObject> ObjectContext::faultForObjectId(std::int64_t id, Entity entity) {
+  if (std::shared_ptr<ManagedObject> object = registeredObject(id)) return object;
+  std::shared_ptr<ManagedObject> object = makeRecord(entity, id);
+  if (object != nullptr) registerObject(object);
+  return object;
+}
+
+void ObjectContext::setValuesForObjectId(std::int64_t id, Entity entity,
+                                         std::vector<std::pair<int, StoreValue>> values) {
+  std::shared_ptr<ManagedObject> loaded = registeredObject(id);
+  if (loaded != nullptr && !loaded->faulted_) {
+    for (auto& [column, value] : values) loaded->set(column, std::move(value));
+    return;
+  }
+  // A fault that is read before the next save still shows the stored values.
+  blindUpdates_.push_back({describe(entity).table, id, std::move(values)});
 }
 
 void ObjectContext::deleteObject(ManagedObject& object) {
@@ -613,6 +639,40 @@ bool ObjectContext::writeChanges(SaveNotification& notification, std::string* er
     }
   }
 
+  for (const BlindUpdate& update : blindUpdates_) {
+    const auto& columns = update.table->columns;
+    std::uint64_t mask = 0;
+    for (const auto& [column, value] : update.values) mask |= std::uint64_t{1} << column;
+    Statement* statement = statements_->get(
+        update.table, detail::StatementCache::Kind::Update, mask,
+        [&] {
+          std::string sql = "UPDATE " + std::string(update.table->sqlName) + " SET ";
+          bool first = true;
+          for (std::size_t c = 0; c < columns.size(); ++c) {
+            if ((mask & (std::uint64_t{1} << c)) == 0) continue;
+            sql += (first ? "" : ", ") + detail::quoted(columns[c].name) + " = ?";
+            first = false;
+          }
+          return sql + " WHERE id = ?";
+        },
+        error);
+    if (statement == nullptr) return false;
+    // Bound in column order, as the statement lists them; a later value of a column wins.
+    std::vector<const StoreValue*> byColumn(columns.size(), nullptr);
+    for (const auto& [column, value] : update.values)
+      byColumn[static_cast<std::size_t>(column)] = &value;
+    int index = 1;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      if (byColumn[c] != nullptr) statement->bind(index++, *byColumn[c], isBlobColumn(columns[c]));
+    }
+    statement->bindInt(index, update.id);
+    if (statement->step() != SQLITE_DONE) {
+      if (error != nullptr) *error = sqlite3_errmsg(db_);
+      return false;
+    }
+    notification.updated.push_back(update.id);
+  }
+
   std::unordered_set<std::int64_t> deleted;
   for (const std::shared_ptr<ManagedObject>& object : deletedObjects) {
     const std::int64_t root = object->objectId();
@@ -703,7 +763,7 @@ std::optional<std::size_t> ObjectContext::deleteAllObjects(Entity entity, std::s
 }
 
 bool ObjectContext::save(std::string* error) {
-  if (changed_.empty()) return true;
+  if (changed_.empty() && blindUpdates_.empty()) return true;
   std::string problem;
   if (!ensureConnection(&problem)) {
     if (error != nullptr) *error = problem;
@@ -725,6 +785,7 @@ bool ObjectContext::save(std::string* error) {
     object->pendingChange_ = false;
   }
   changed_.clear();
+  blindUpdates_.clear();
   if (!notification.deleted.empty()) {
     const std::unordered_set<std::int64_t> gone(notification.deleted.begin(),
                                                 notification.deleted.end());

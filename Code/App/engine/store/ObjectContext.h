@@ -61,6 +61,17 @@ class ObjectContext final {
                                                    const std::vector<std::string>& keys,
                                                    std::string* error = nullptr);
 
+  // The ids of the matching records, in order (no records are made).
+  std::vector<std::int64_t> fetchIds(const FetchRequest& request, std::string* error = nullptr);
+  // A record of a known class, loaded only when it is first read: the loaded one when there
+  // is one, else a fault.
+  std::shared_ptr<ManagedObject> faultForObjectId(std::int64_t id, Entity entity);
+  // Writes attribute values (by column) of a record at the next save without loading it, for
+  // stages that touch every record. A record loaded in this context takes them as ordinary
+  // changes instead.
+  void setValuesForObjectId(std::int64_t id, Entity entity,
+                            std::vector<std::pair<int, StoreValue>> values);
+
   // Marks the record (and a node's children) for removal at the next save.
   void deleteObject(ManagedObject& object);
   // Removes every record of a whole table (Node, SourceItem, ProcessingError, ...) in one
@@ -71,7 +82,7 @@ class ObjectContext final {
   // Writes every change in one transaction and announces it; on failure nothing is written,
   // the changes stay and *error says why.
   bool save(std::string* error = nullptr);
-  bool hasChanges() const { return !changed_.empty(); }
+  bool hasChanges() const { return !changed_.empty() || !blindUpdates_.empty(); }
 
   // Drops the record's loaded values; with mergeChanges its unsaved changes are kept.
   void refreshObject(ManagedObject& object, bool mergeChanges);
@@ -120,6 +131,13 @@ class ObjectContext final {
   std::size_t registeredPurgeAt_ = 1024;
   // Records with unsaved changes, each once (ManagedObject::pendingChange_ says whether).
   std::vector<std::shared_ptr<ManagedObject>> changed_;
+  // Values written by id for records that are not loaded here.
+  struct BlindUpdate {
+    const TableDescription* table;
+    std::int64_t id;
+    std::vector<std::pair<int, StoreValue>> values;
+  };
+  std::vector<BlindUpdate> blindUpdates_;
 };
 
 }  // namespace velmora::store
