@@ -66,19 +66,16 @@ bool AddFileSortingDataStage::process() {
     progressInfo->updateIsIndeterminate(false);
   }
 
-  FetchRequest request(Entity::File, notLoaded, kBatchSize);
-  request.afterObjectId = 0;
+  // The records to do, by id; each batch reads just their paths and writes the keys by id.
+  const std::vector<std::int64_t> ids = context->fetchIds(FetchRequest(Entity::File, notLoaded));
   std::uint64_t handled = 0;
-  for (;;) {
-    store::FetchResults batch = context->executeFetchRequest(request);
-    if (batch.empty()) break;
-    // Each query starts after the last record of the one before, so a batch never walks past
-    // the records already done (which would make a long list quadratic).
-    request.afterObjectId = batch.idAt(batch.size() - 1);
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      const std::shared_ptr<store::FileMO> file = batch.at<store::FileMO>(i);
-      if (file == nullptr) continue;
-      addSortingData(*file);
+  for (std::size_t start = 0; start < ids.size(); start += kBatchSize) {
+    const std::vector<std::int64_t> batch(
+        ids.begin() + static_cast<std::ptrdiff_t>(start),
+        ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), start + kBatchSize)));
+    for (const auto& row : context->fetchValues(
+             FetchRequest(Entity::File, Predicate::objectIdIn(batch)), {"fullPath"})) {
+      addSortingData(row[0].toInteger(), row[1].bytes());
       ++handled;
       if (progressInfo != nullptr) progressInfo->updateCurrentItemNumber(handled);
     }
@@ -86,7 +83,6 @@ bool AddFileSortingDataStage::process() {
       progressInfo->updateCurrentActionDescription(platform::formatString(
           "Sorting information for %lu files was retrieved. Committing..", handled));
     }
-    batch = store::FetchResults();
     saveAndRefaultObjects();
     if (context->hasChanges()) break;  // the save failed; nothing more can be kept
     context->reset();
@@ -94,28 +90,30 @@ bool AddFileSortingDataStage::process() {
   return true;
 }
 
-void AddFileSortingDataStage::addSortingData(store::FileMO& file) {
-  const std::string path = file.fullPath();
-  if (progressInfo != nullptr) {
+void AddFileSortingDataStage::addSortingData(std::int64_t id, const std::string& path) {
+  if (progressInfo != nullptr && id % 256 == 0) {
     progressInfo->updateCurrentActionDescription(platform::formatString("Processing %@", path));
   }
+  using namespace store::node;
+  std::vector<std::pair<int, StoreValue>> keys;
   // One look at the item gives both dates and a file's size; only folders with accurate
   // sizes on need a walk of their own.
   const std::optional<FileAttributes> attributes = fm.attributesFor(path);
   const bool directory = attributes && attributes->type == FileAttributes::Type::Directory;
   if (attributes && !(directory && calculateAccurateFolderSize)) {
-    file.setModDate(attributes->modificationDate);
-    file.setCrDate(attributes->creationDate.value_or(0.0));
-    file.setSize(sizeKey(directory ? 0 : attributes->size));
+    keys.emplace_back(kModDate, attributes->modificationDate);
+    keys.emplace_back(kCrDate, attributes->creationDate.value_or(0.0));
+    keys.emplace_back(kSize, sizeKey(directory ? 0 : attributes->size));
   } else {
-    file.setModDate(requiredSortingValue(path, 2, "modDate for %@ is nil").toReal());
-    file.setCrDate(requiredSortingValue(path, 4, "crDate for %@ is nil").toReal());
-    file.setSize(requiredSortingValue(path, 6, "size for %@ is nil").bytes());
+    keys.emplace_back(kModDate, requiredSortingValue(path, 2, "modDate for %@ is nil").toReal());
+    keys.emplace_back(kCrDate, requiredSortingValue(path, 4, "crDate for %@ is nil").toReal());
+    keys.emplace_back(kSize, requiredSortingValue(path, 6, "size for %@ is nil").bytes());
   }
-  file.setExif(requiredSortingValue(path, 8, "exif for %@ is nil").toReal());
-  file.setSmartName(requiredSortingValue(path, 10, "smart_name for %@ is nil").bytes());
-  file.setRandom(requiredSortingValue(path, 12, "random for %@ is nil").bytes());
-  file.setSortingInformationLoaded(true);
+  keys.emplace_back(kExif, requiredSortingValue(path, 8, "exif for %@ is nil").toReal());
+  keys.emplace_back(kSmartName, requiredSortingValue(path, 10, "smart_name for %@ is nil").bytes());
+  keys.emplace_back(kRandom, requiredSortingValue(path, 12, "random for %@ is nil").bytes());
+  keys.emplace_back(kSortingInformationLoaded, true);
+  context->setValuesForObjectId(id, Entity::File, std::move(keys));
 }
 
 StoreValue AddFileSortingDataStage::requiredSortingValue(const std::string& path, int setting,

@@ -47,7 +47,7 @@ class AddFileSortingDataStage final : public ProcessingStage {
 
  private:
   static std::string sizeKey(std::uint64_t size);  // "%016" digits
-  void addSortingData(store::FileMO& file);
+  void addSortingData(std::int64_t id, const std::string& path);
   store::StoreValue requiredSortingValue(const std::string& path, int setting,
                                          const char* missingFormat) const;
 
