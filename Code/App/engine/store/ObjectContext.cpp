@@ -386,13 +386,12 @@ FetchResults ObjectContext::executeFetchRequest(const FetchRequest& request, std
   return FetchResults(this, &entity, std::move(ids));
 }
 
-std::vector<std::vector<StoreValue>> ObjectContext::fetchValues(
-    const FetchRequest& request, const std::vector<std::string>& keys, std::string* error) {
-  std::vector<std::vector<StoreValue>> rows;
+bool ObjectContext::forEachRow(const FetchRequest& request, const std::vector<std::string>& keys,
+                               const std::function<void(Statement&)>& row, std::string* error) {
   std::string problem;
   if (!ensureConnection(&problem)) {
     if (error != nullptr) *error = problem;
-    return rows;
+    return false;
   }
   const EntityDescription& entity = describe(request.entity);
   detail::CompiledQuery query;
@@ -401,7 +400,7 @@ std::vector<std::vector<StoreValue>> ObjectContext::fetchValues(
     if (entity.columnForKey(key) < 0) {
       if (error != nullptr)
         *error = "entity " + std::string(entity.name) + " has no attribute \"" + key + "\"";
-      return rows;
+      return false;
     }
     query.sql += ", " + detail::quoted(key);
   }
@@ -410,7 +409,7 @@ std::vector<std::vector<StoreValue>> ObjectContext::fetchValues(
       !detail::compileOrderBy(entity, request.sortDescriptors, query.sql, &problem)) {
     DLog("fetch failed: %@", problem);
     if (error != nullptr) *error = problem;
-    return rows;
+    return false;
   }
   if (request.fetchLimit > 0) {
     query.sql += " LIMIT ?";
@@ -419,19 +418,30 @@ std::vector<std::vector<StoreValue>> ObjectContext::fetchValues(
   Statement* statement = statements_->get(query.sql, &problem);
   if (statement == nullptr) {
     if (error != nullptr) *error = problem;
-    return rows;
+    return false;
   }
   for (std::size_t i = 0; i < query.bindings.size(); ++i) {
     statement->bind(static_cast<int>(i + 1), query.bindings[i].value, query.bindings[i].asBlob);
   }
-  while (statement->step() == SQLITE_ROW) {
-    std::vector<StoreValue> row;
-    row.reserve(keys.size() + 1);
-    for (int c = 0; c <= static_cast<int>(keys.size()); ++c)
-      row.push_back(statement->columnValue(c));
-    rows.push_back(std::move(row));
-  }
+  while (statement->step() == SQLITE_ROW) row(*statement);
   statement->reset();
+  return true;
+}
+
+std::vector<std::vector<StoreValue>> ObjectContext::fetchValues(
+    const FetchRequest& request, const std::vector<std::string>& keys, std::string* error) {
+  std::vector<std::vector<StoreValue>> rows;
+  forEachRow(
+      request, keys,
+      [&](Statement& statement) {
+        std::vector<StoreValue> values;
+        values.reserve(keys.size() + 1);
+        for (int c = 0; c <= static_cast<int>(keys.size()); ++c) {
+          values.push_back(statement.columnValue(c));
+        }
+        rows.push_back(std::move(values));
+      },
+      error);
   return rows;
 }
 
@@ -518,7 +528,8 @@ std::vector<std::int64_t> ObjectContext::childIdsInStore(std::int64_t parentId) 
 
 std::vector<std::int64_t> ObjectContext::fetchIds(const FetchRequest& request, std::string* error) {
   std::vector<std::int64_t> ids;
-  for (const auto& row : fetchValues(request, {}, error)) ids.push_back(row[0].toInteger());
+  forEachRow(
+      request, {}, [&](Statement& statement) { ids.push_back(statement.columnInt(0)); }, error);
   return ids;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,8 +24,9 @@ class StoreCoordinator;
 struct SaveNotification;
 
 namespace detail {
+class Statement;
 class StatementCache;
-}
+}  // namespace detail
 
 // A scratch pad of records over the coordinator's store, with a connection of its own. One
 // context per thread: every call comes from the thread that uses it, except lock()/unlock(),
@@ -121,6 +123,9 @@ class ObjectContext final {
   std::vector<std::int64_t> childIdsInStore(std::int64_t parentId);
   std::vector<std::shared_ptr<Node>> childrenOf(Node& node);
   bool writeChanges(SaveNotification& notification, std::string* error);
+  // Runs the query for the id and the keys and hands each row to the function.
+  bool forEachRow(const FetchRequest& request, const std::vector<std::string>& keys,
+                  const std::function<void(detail::Statement&)>& row, std::string* error);
 
   StoreCoordinator& coordinator_;
   std::recursive_mutex mutex_;
