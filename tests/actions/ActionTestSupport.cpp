@@ -14,8 +14,13 @@ using platform::PlistValue;
 
 void expectParameterViewFits(const char* actionName) {
   SCOPED_TRACE(actionName);
-  const std::optional<PlistValue> view = platform::readPlistFile(
-      std::string(VELMORA_SOURCE_RESOURCES) + "/ParameterViews/" + actionName + ".plist");
+  // The catalogue's mapping names the file of each action's view.
+  const std::optional<PlistValue> mapping = platform::readPlistFile(
+      std::string(VELMORA_SOURCE_RESOURCES) + "/actionNameToNibFileMapping.plist");
+  ASSERT_TRUE(mapping);
+  const std::optional<PlistValue> view =
+      platform::readPlistFile(std::string(VELMORA_SOURCE_RESOURCES) + "/ParameterViews/" +
+                              (*mapping)[actionName].stringValue());
   ASSERT_TRUE(view);
   EXPECT_EQ(actionName, (*view)["action"].stringValue());
   const ParameterList defaults = createActionNamed(actionName)->parameterList();
