@@ -3,6 +3,7 @@
 // benchmark program of its own.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace velmora::bench {
 
@@ -68,6 +70,23 @@ inline void makeImageTree(
       if (made) made(folder, i, path);
     }
   }
+}
+
+// Runs the benchmarks; without a --benchmark_filter only those matching defaultFilter (the
+// big trees take minutes to build, so they run only when asked for by name).
+inline int runBenchmarks(int argc, char** argv, const char* defaultFilter) {
+  bool filtered = false;
+  for (int i = 1; i < argc; ++i) {
+    filtered |= std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
+  }
+  std::vector<char*> args(argv, argv + argc);
+  std::string filter = std::string("--benchmark_filter=") + defaultFilter;
+  if (!filtered) args.push_back(filter.data());
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace velmora::bench

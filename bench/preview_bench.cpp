@@ -131,16 +131,5 @@ BENCHMARK(BM_PreviewAllOneFolderOf1M)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
   benchRoot();
-  // The big trees only when asked for by name.
-  bool filtered = false;
-  for (int i = 1; i < argc; ++i)
-    filtered |= std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
-  std::vector<char*> args(argv, argv + argc);
-  std::string filter = "--benchmark_filter=Preview100k";
-  if (!filtered) args.push_back(filter.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return velmora::bench::runBenchmarks(argc, argv, "Preview100k");
 }

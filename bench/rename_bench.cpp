@@ -212,15 +212,5 @@ BENCHMARK(BM_RenameAll1000FoldersOf100)->Iterations(1)->Unit(benchmark::kSecond)
 
 int main(int argc, char** argv) {
   benchRoot();
-  bool filtered = false;
-  for (int i = 1; i < argc; ++i)
-    filtered |= std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
-  std::vector<char*> args(argv, argv + argc);
-  std::string filter = "--benchmark_filter=Rename100k";
-  if (!filtered) args.push_back(filter.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return velmora::bench::runBenchmarks(argc, argv, "Rename100k");
 }
